@@ -1,0 +1,35 @@
+# Warnings, hardening and sanitizer flags shared by every target.
+
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(TESSALY_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# Hardening: the plugin lives in someone else's process.
+add_compile_options(-fstack-protector-strong)
+if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND TESSALY_SANITIZE STREQUAL "")
+  add_compile_definitions(_FORTIFY_SOURCE=2)
+endif()
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+
+if(NOT TESSALY_SANITIZE STREQUAL "")
+  list(JOIN TESSALY_SANITIZE "," sanitizers)
+  add_compile_options(-fsanitize=${sanitizers} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${sanitizers})
+endif()
+
+if(TESSALY_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TESSALY_FUZZ needs Clang")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# Adds the area library `tessaly_<area>` from every .cpp file in the calling
+# folder. Areas stay plain static libraries; the plugin and the tools link them.
+function(tessaly_area area)
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(tessaly_${area} STATIC ${sources})
+  target_include_directories(tessaly_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tessaly_${area} PUBLIC Threads::Threads ${ARGN})
+endfunction()
