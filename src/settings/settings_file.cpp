@@ -1,0 +1,83 @@
+#include "settings/settings_file.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+
+namespace tessaly::settings {
+
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    int get() const noexcept { return fd_; }
+
+  private:
+    int fd_;
+};
+
+constexpr std::size_t READ_CHUNK = 64 * 1024;
+
+}  // namespace
+
+std::string settings_path(std::string_view config_dir) {
+    std::string path;
+    path.reserve(config_dir.size() + 12);
+    path.append(config_dir);
+    path.append("/tessaly.ron");
+    return path;
+}
+
+std::optional<std::string> read_settings_file(const std::string& path) {
+    // A zero byte would cut the path short and name some other file.
+    if (path.find('\0') != std::string::npos)
+        return std::nullopt;
+
+    // O_NONBLOCK keeps open() from waiting for a writer when the path is a
+    // pipe; it changes nothing for the regular file we go on to read.
+    int raw;
+    do {
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (raw < 0 && errno == EINTR);
+    FileDescriptor fd(raw);
+    if (fd.get() < 0)
+        return std::nullopt;
+
+    struct stat info;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+
+    // The size is only a hint (the file may change while we read); one byte
+    // more lets the end show without a second allocation.
+    std::string text;
+    text.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == text.size())
+            text.resize(text.size() + std::max(text.size(), READ_CHUNK));
+        const ssize_t got = ::read(fd.get(), text.data() + used, text.size() - used);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        used += static_cast<std::size_t>(got);
+    }
+    text.resize(used);
+    return text;
+}
+
+}  // namespace tessaly::settings
