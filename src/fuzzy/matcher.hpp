@@ -1,0 +1,81 @@
+#pragma once
+// VorloMatcherV2: scores a choice text against a typed pattern. No score when
+// the pattern is not a subsequence of the choice under the case rule;
+// otherwise a score from a two-row dynamic programme over pattern (rows) and
+// choice (columns), or from one greedy pass past a non-zero cell limit.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "fuzzy/char_class.hpp"
+#include "fuzzy/matrix_cell.hpp"
+#include "fuzzy/scratch.hpp"
+
+namespace tessaly::fuzzy {
+
+struct ScoredMatch {
+    std::int64_t score;
+    // Matched choice positions; no caller asks for them, so always empty.
+    std::vector<std::size_t> positions;
+};
+
+class VorloMatcherV2 {
+  public:
+    ScoreSettings settings{};
+    // 0: no limit. Otherwise the most matrix cells the full scorer may use;
+    // a larger matrix is scored by simple_match.
+    std::size_t cell_limit = 0;
+    CaseRule case_rule = CaseRule::Smart;
+    // Prints the two matrix rows to standard output after each full scoring.
+    bool debug_dump = false;
+    // Whether a thread's buffers stay allocated between its calls.
+    bool keep_buffers = true;
+
+    // The default settings, and no per-thread buffers yet.
+    VorloMatcherV2() = default;
+    static VorloMatcherV2 make_default() { return VorloMatcherV2{}; }
+
+    VorloMatcherV2(const VorloMatcherV2&) = delete;
+    VorloMatcherV2& operator=(const VorloMatcherV2&) = delete;
+
+    // Both texts UTF-8. Safe to call from several threads at once.
+    std::optional<std::int64_t> fuzzy_match(std::string_view choice,
+                                            std::string_view pattern) const;
+
+    std::optional<ScoredMatch> fuzzy(std::string_view choice, std::string_view pattern) const;
+
+    // The linear fast path over decoded texts and the prefilter's list.
+    std::int64_t simple_match(std::u32string_view choice, std::u32string_view pattern,
+                              std::span<const std::size_t> first_positions,
+                              bool case_sensitive) const;
+
+    // Per-thread buffer sets alive now; for tests of the buffers' lifetime.
+    std::size_t live_buffer_sets() const { return buffers_.live_sets(); }
+
+  private:
+    template <class Ch>
+    std::optional<std::int64_t> score_text(std::basic_string_view<Ch> choice,
+                                           std::basic_string_view<Ch> pattern, bool case_sensitive,
+                                           ScratchBuffers& scratch) const;
+    template <class Ch>
+    std::int64_t score_matrix(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+                              const std::size_t* first_positions, bool case_sensitive,
+                              ScratchBuffers& scratch) const;
+    template <class Ch>
+    std::int64_t simple_pass(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+                             const std::size_t* first_positions, bool case_sensitive) const;
+    template <class Ch>
+    void dump(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+              const MatrixCell* cells) const;
+
+    std::int32_t bonus_of(WordRole role) const;
+    std::int32_t reward(bool case_differs) const;
+
+    ScratchPool buffers_;
+};
+
+}  // namespace tessaly::fuzzy

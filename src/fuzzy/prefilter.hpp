@@ -1,0 +1,31 @@
+#pragma once
+// The greedy subsequence pass that runs before any matrix work: a candidate
+// that fails it gets no score, one that passes always gets one.
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tessaly::fuzzy {
+
+// Present when `pattern` is a subsequence of `candidate` under chars_match;
+// then entry i is the leftmost candidate index that pattern character i can
+// take once the earlier ones have matched as far left as they can.
+std::optional<std::vector<std::size_t>> cheap_matches(std::u32string_view candidate,
+                                                      std::u32string_view pattern,
+                                                      bool case_sensitive);
+
+// The same pass writing into `first_positions` (room for pattern.size()
+// entries), so the scorer can keep the list in its own buffers.
+template <class Ch>
+bool cheap_matches_into(std::basic_string_view<Ch> candidate, std::basic_string_view<Ch> pattern,
+                        bool case_sensitive, std::size_t* first_positions) noexcept;
+
+// Whether the ASCII `pattern` is a subsequence of the raw UTF-8 `candidate`.
+// Exact, not an estimate: in UTF-8 an ASCII byte is always an ASCII character,
+// so rejected candidates are never decoded.
+bool ascii_subsequence(std::string_view candidate, std::string_view pattern,
+                       bool case_sensitive) noexcept;
+
+}  // namespace tessaly::fuzzy

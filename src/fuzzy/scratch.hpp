@@ -1,0 +1,53 @@
+#pragma once
+// Per-thread scratch buffers owned by one scorer. A thread finds its own set
+// without a lock; the lock is taken only when a thread first uses the scorer,
+// when it exits, and when the scorer is destroyed. Sets die with whichever
+// comes first, the thread or the scorer, and the survivor never touches a
+// freed set: the scorer's identity is never reused, so a thread's stale entry
+// for a destroyed scorer can never be found again.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fuzzy/matrix_cell.hpp"
+
+namespace tessaly::fuzzy {
+
+struct ScratchBuffers {
+    std::vector<MatrixCell> cell_buffer;
+    std::vector<char32_t> choice_buffer;
+    std::vector<char32_t> pattern_buffer;
+    std::vector<std::size_t> first_positions;
+    std::vector<std::int32_t> position_bonus;
+
+    void release();
+};
+
+namespace detail {
+struct ScratchRegistry;
+}
+
+class ScratchPool {
+  public:
+    ScratchPool();
+    ~ScratchPool();
+    ScratchPool(const ScratchPool&) = delete;
+    ScratchPool& operator=(const ScratchPool&) = delete;
+
+    // The calling thread's set, created empty on the thread's first call.
+    ScratchBuffers& local() const;
+
+    // Number of sets alive right now (one per thread that used the pool and
+    // has not exited).
+    std::size_t live_sets() const;
+
+  private:
+    ScratchBuffers& first_use() const;
+
+    std::uint64_t id_;
+    std::shared_ptr<detail::ScratchRegistry> registry_;
+};
+
+}  // namespace tessaly::fuzzy

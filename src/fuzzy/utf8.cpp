@@ -1,0 +1,80 @@
+#include "fuzzy/utf8.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace tessaly::fuzzy {
+
+namespace {
+
+constexpr std::uint64_t HIGH_BITS = 0x8080808080808080ULL;
+
+std::uint64_t load8(const unsigned char* p) noexcept {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+}  // namespace
+
+std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    char32_t* const first = out;
+    while (p < end) {
+        // Window titles are mostly ASCII: widen eight bytes at a time.
+        while (end - p >= 8 && (load8(p) & HIGH_BITS) == 0) {
+            for (int k = 0; k < 8; ++k) {
+                out[k] = p[k];
+            }
+            out += 8;
+            p += 8;
+        }
+        if (p == end) {
+            break;
+        }
+        const unsigned char lead = *p;
+        if (lead < 0x80) {
+            *out++ = lead;
+            ++p;
+            continue;
+        }
+        int extra;
+        char32_t c;
+        if (lead >= 0xF0) {
+            extra = 3;
+            c = lead & 0x07;
+        } else if (lead >= 0xE0) {
+            extra = 2;
+            c = lead & 0x0F;
+        } else if (lead >= 0xC0) {
+            extra = 1;
+            c = lead & 0x1F;
+        } else {
+            // A stray continuation byte: taken as it is.
+            extra = 0;
+            c = lead;
+        }
+        ++p;
+        for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra, ++p) {
+            c = (c << 6) | (*p & 0x3F);
+        }
+        *out++ = c;
+    }
+    return static_cast<std::size_t>(out - first);
+}
+
+bool is_ascii(std::string_view text) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* const end = p + text.size();
+    std::uint64_t acc = 0;
+    for (; end - p >= 8; p += 8) {
+        acc |= load8(p);
+    }
+    for (; p < end; ++p) {
+        acc |= *p;
+    }
+    return (acc & HIGH_BITS) == 0;
+}
+
+}  // namespace tessaly::fuzzy
