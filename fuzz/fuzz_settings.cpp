@@ -1,0 +1,27 @@
+// Arbitrary bytes as the content of "tessaly.ron": the reader must answer with
+// a Config or a refusal, never crash, overflow the stack or leak. Whatever it
+// accepts must give valid UTF-8 and must not change under trailing trivia.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "settings/config_reader.hpp"
+#include "settings/utf8.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tessaly::settings;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    auto parsed = parse_config(text);
+    if (!parsed)
+        return 0;
+    const std::string& prefix = parsed.value().prefix;
+    if (!is_valid_utf8(prefix))
+        std::abort();
+    auto again = parse_config(std::string(text) + "\n/* end */ // tail");
+    if (!again || again.value().prefix != prefix)
+        std::abort();
+    return 0;
+}
