@@ -1,0 +1,50 @@
+#pragma once
+// How a compositor request fails. Every failure is a value that reaches the
+// caller; nothing here ends a thread or the process.
+
+#include <cstddef>
+#include <string>
+
+namespace tessaly::compositor {
+
+enum class CompositorErrorKind {
+    // Connect, write or receive failed, the exchange ran out of time, the socket
+    // path could not be addressed, or the instance signature could not be read.
+    SocketIo,
+    // The reply is not UTF-8; `bytes` and `offset` say where.
+    InvalidUtf8,
+    // The window-list reply is not a valid list; `detail` names the broken rule
+    // and where reading stopped.
+    JsonParse,
+    // A dispatch was answered with something other than "ok"; `detail` is the
+    // whole reply text.
+    DispatchRejected,
+};
+
+struct CompositorError {
+    CompositorErrorKind kind = CompositorErrorKind::SocketIo;
+    // SocketIo: the operating-system error text with its number, or the reason;
+    // JsonParse: the reader's message with line and column; DispatchRejected:
+    // the reply text; InvalidUtf8: a short description of where decoding failed.
+    std::string detail;
+    // SocketIo: the errno behind the failure, 0 when no system call failed.
+    int os_error = 0;
+    // InvalidUtf8: the reply bytes as received and the offset of the first
+    // invalid sequence in them.
+    std::string bytes;
+    std::size_t offset = 0;
+    // JsonParse: 1-based line and column (in bytes) where reading stopped.
+    std::size_t line = 0;
+    std::size_t column = 0;
+
+    // The kind name followed by its detail in parentheses, e.g.
+    // `SocketIo(Connection refused (os error 111))`. Always one line.
+    std::string debug() const;
+
+    static CompositorError socket_io(std::string reason, int os_error = 0);
+    static CompositorError from_errno(int os_error);
+};
+
+const char* kind_name(CompositorErrorKind kind) noexcept;
+
+}  // namespace tessaly::compositor

@@ -1,0 +1,53 @@
+#include "compositor/window_list.hpp"
+
+#include <simdjson.h>
+
+#include "compositor/socket.hpp"
+#include "compositor/window_reader.hpp"
+#include "core/fatal.hpp"
+
+namespace tessaly::compositor {
+
+std::optional<WindowRecord> WindowList::next() {
+    if (position_ >= records_.size()) {
+        return std::nullopt;
+    }
+    // Each record is handed out once, so it can leave the list instead of being copied.
+    return std::move(records_[position_++]);
+}
+
+Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
+    // The reader needs readable padding past the reply; a view does not promise any.
+    thread_local std::string padded;
+    padded.assign(reply.data(), reply.size());
+    padded.append(simdjson::SIMDJSON_PADDING, ' ');
+    auto result = parse_padded_window_list(padded.data(), reply.size(), padded.size());
+    if (padded.capacity() > (std::size_t{1} << 20)) {
+        // Do not keep a large reply's buffer alive for the thread's lifetime.
+        std::string().swap(padded);
+    }
+    return result;
+}
+
+Result<WindowList, CompositorError> fetch_window_list() {
+    auto path = compositor_socket_path();
+    if (!path) {
+        return Err{std::move(path.error())};
+    }
+    auto reply = compositor_exchange(std::move(path.value()),
+                                     CompositorRequest{"clients", RequestFlag::Json});
+    if (!reply) {
+        std::string line = "A error occured while parsing the output from the hypr socket: ";
+        line += reply.error().debug();
+        line += '\n';
+        write_stderr(line);
+        return Err{std::move(reply.error())};
+    }
+    std::string text = std::move(reply.value());
+    const std::size_t size = text.size();
+    // The exchange leaves room behind the reply, so this rarely reallocates.
+    text.append(simdjson::SIMDJSON_PADDING, ' ');
+    return parse_padded_window_list(text.data(), size, text.size());
+}
+
+}  // namespace tessaly::compositor
