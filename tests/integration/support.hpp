@@ -1,0 +1,73 @@
+#pragma once
+// Shared helpers of the tests that load real plugin libraries through the
+// reference host. Library paths come from the build as compile definitions.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "host.hpp"
+#include "strings.hpp"
+
+namespace tessaly::host::testing_support {
+
+// Loads a library once per process; a refused load fails the calling test.
+inline const Host& loaded(const std::string& path) {
+    static std::map<std::string, Host>* hosts = new std::map<std::string, Host>;
+    auto it = hosts->find(path);
+    if (it == hosts->end()) {
+        auto host = Host::load(path);
+        if (!host) {
+            ADD_FAILURE() << host.error();
+            std::abort();
+        }
+        it = hosts->emplace(path, std::move(host.value())).first;
+    }
+    return it->second;
+}
+
+// Strings handed to a running job come back when the job ends, so the ledger
+// is read until it settles or the deadline passes.
+inline StringAccount settled_account(
+    uint64_t live_wanted, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    StringAccount a = host_string_account();
+    while (a.live() != live_wanted && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        a = host_string_account();
+    }
+    return a;
+}
+
+// Polls `id` until it leaves Pending or the deadline passes.
+inline Poll poll_until_settled(const Host& host, uint64_t id,
+                               std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    auto end = std::chrono::steady_clock::now() + deadline;
+    Poll p = host.poll(id);
+    while (p.state == PollState::Pending && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        p = host.poll(id);
+    }
+    return p;
+}
+
+inline const char* state_name(PollState s) {
+    switch (s) {
+        case PollState::Ready:
+            return "Ready";
+        case PollState::Pending:
+            return "Pending";
+        case PollState::Cancelled:
+            return "Cancelled";
+    }
+    return "?";
+}
+
+// The row the test bodies make for index i of "rows:N".
+inline Row body_row(uint64_t i) {
+    return Row{"row " + std::to_string(i), "desc " + std::to_string(i), false, "icon", i};
+}
+
+}  // namespace tessaly::host::testing_support
