@@ -38,19 +38,19 @@ Step issue(std::string text, uint64_t want_id = UINT64_MAX) {
     return {Op::Issue, std::move(text), 0, {}, 0, want_id};
 }
 Step poll(int job, PollState state) {
-    return {Op::Poll, "", job, state};
+    return {Op::Poll, "", job, state, 0};
 }
 Step poll_id(uint64_t id) {
     return {Op::PollId, "", 0, PollState::Cancelled, id};
 }
 Step await_ready(int job, uint64_t rows) {
-    return {Op::AwaitReady, "", job, {}, rows};
+    return {Op::AwaitReady, "", job, {}, rows, UINT64_MAX};
 }
 Step init() {
-    return {Op::Init};
+    return {Op::Init, "", 0, {}, 0};
 }
 Step pause() {
-    return {Op::Pause};
+    return {Op::Pause, "", 0, {}, 0};
 }
 
 struct Scenario {
