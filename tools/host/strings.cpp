@@ -1,13 +1,13 @@
 #include "strings.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <unordered_set>
-
-#include "core/fatal.hpp"
 
 namespace tessaly::host {
 namespace {
@@ -39,9 +39,10 @@ constexpr uint8_t HOST_FINGERPRINT[16] = {'t', 'e', 's', 's', 'a', 'l', 'y', '-'
 // A failure inside a table function must not unwind into the plugin that
 // called it; the host has no way to report it there, so it stops the process.
 [[noreturn]] void table_failure(std::string_view what) noexcept {
-    write_stderr("tessaly-host: host string table: ");
-    write_stderr(what);
-    write_stderr("\n");
+    std::string_view parts[] = {"tessaly-host: host string table: ", what, "\n"};
+    for (std::string_view part : parts) {
+        (void)!::write(STDERR_FILENO, part.data(), part.size());
+    }
     std::abort();
 }
 
