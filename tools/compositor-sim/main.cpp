@@ -1,0 +1,200 @@
+// compositor-sim: serves a Hyprland-like control socket until SIGINT or SIGTERM.
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "compositor-sim/simulator.hpp"
+
+namespace {
+
+constexpr const char* USAGE = R"(usage: compositor-sim [options]
+
+Serves /tmp/hypr/<signature>/.socket.sock like the Hyprland compositor: one
+request per connection. "j/clients" answers the window list; "j/dispatch
+focuswindow pid:N" answers "ok" when a listed window has pid N, a refusal
+otherwise; anything else answers "unknown request". Prints the line
+HYPRLAND_INSTANCE_SIGNATURE=<signature> to use, then serves until SIGINT or
+SIGTERM and removes its directory.
+
+  --signature SIG        instance signature (default: a fresh unique one)
+  --clients FILE         reply to j/clients with the bytes of FILE
+  --generate N           reply to j/clients with N generated windows (default 10)
+  --seed S               seed of --generate and --random-chunks (default 1)
+  --log FILE             append every request to FILE, one line each
+faults and reply shapes:
+  --chunk N              write replies in pieces of N bytes
+  --pause MS             pause MS milliseconds between pieces
+  --random-chunks        pieces of random size (at most --chunk N, else 16384)
+  --latency MS           wait MS milliseconds before each reply
+  --never-answer         read the request, then never answer nor close
+  --close-without-reply  read the request, then close without a reply
+  --close-on-accept      close each connection before reading it
+  --reply-file FILE      answer every request with the raw bytes of FILE
+  --reply-blocks K       pad the j/clients reply with whitespace to exactly K x 8192 bytes
+  --help                 this text
+)";
+
+bool read_file(const char* path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool to_number(const char* text, unsigned long long& out) {
+    if (!text || !*text) {
+        return false;
+    }
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtoull(text, &end, 10);
+    return errno == 0 && *end == '\0' && text[0] != '-';
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "compositor-sim: %s\n(see --help)\n", message.c_str());
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tessaly::sim;
+    SimulatorOptions options;
+    Behaviour& b = options.behaviour;
+    std::string clients_file;
+    std::string reply_file;
+    unsigned long long generate = 10;
+    unsigned long long blocks = 0;
+    bool have_blocks = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        auto number = [&](unsigned long long& out) {
+            const char* v = value();
+            return to_number(v, out);
+        };
+        unsigned long long n = 0;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--signature") {
+            const char* v = value();
+            if (!v) {
+                return usage_error("--signature needs a value");
+            }
+            options.signature = v;
+        } else if (arg == "--clients") {
+            const char* v = value();
+            if (!v) {
+                return usage_error("--clients needs a file");
+            }
+            clients_file = v;
+        } else if (arg == "--generate") {
+            if (!number(generate)) {
+                return usage_error("--generate needs a count");
+            }
+        } else if (arg == "--seed") {
+            if (!number(n)) {
+                return usage_error("--seed needs a number");
+            }
+            b.seed = n;
+        } else if (arg == "--log") {
+            const char* v = value();
+            if (!v) {
+                return usage_error("--log needs a file");
+            }
+            options.log_path = v;
+        } else if (arg == "--chunk") {
+            if (!number(n) || n == 0) {
+                return usage_error("--chunk needs a positive byte count");
+            }
+            b.chunk_bytes = n;
+        } else if (arg == "--pause") {
+            if (!number(n)) {
+                return usage_error("--pause needs milliseconds");
+            }
+            b.chunk_pause = std::chrono::milliseconds(n);
+        } else if (arg == "--random-chunks") {
+            b.random_chunks = true;
+        } else if (arg == "--latency") {
+            if (!number(n)) {
+                return usage_error("--latency needs milliseconds");
+            }
+            b.latency = std::chrono::milliseconds(n);
+        } else if (arg == "--never-answer") {
+            b.fault = Fault::NeverAnswer;
+        } else if (arg == "--close-without-reply") {
+            b.fault = Fault::CloseWithoutReply;
+        } else if (arg == "--close-on-accept") {
+            b.fault = Fault::CloseOnAccept;
+        } else if (arg == "--reply-file") {
+            const char* v = value();
+            if (!v) {
+                return usage_error("--reply-file needs a file");
+            }
+            reply_file = v;
+        } else if (arg == "--reply-blocks") {
+            if (!number(blocks) || blocks == 0) {
+                return usage_error("--reply-blocks needs a positive count");
+            }
+            have_blocks = true;
+        } else {
+            return usage_error("unknown option " + arg);
+        }
+    }
+
+    if (!clients_file.empty()) {
+        if (!read_file(clients_file.c_str(), b.clients_json)) {
+            return usage_error("cannot read " + clients_file);
+        }
+    } else {
+        b.clients_json = generate_clients_json(generate, b.seed);
+    }
+    if (!reply_file.empty()) {
+        std::string raw;
+        if (!read_file(reply_file.c_str(), raw)) {
+            return usage_error("cannot read " + reply_file);
+        }
+        b.raw_reply = std::move(raw);
+    }
+    if (have_blocks) {
+        auto padded = pad_to_blocks(b.clients_json, blocks);
+        if (!padded) {
+            return usage_error("the window list is longer than " + std::to_string(blocks) +
+                               " x 8192 bytes");
+        }
+        b.clients_json = std::move(*padded);
+    }
+
+    // Block the signals before any thread starts, so only sigwait sees them.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    Simulator sim(std::move(options));
+    if (auto started = sim.start(); !started) {
+        std::fprintf(stderr, "compositor-sim: %s\n", started.error().c_str());
+        return 1;
+    }
+    std::printf("HYPRLAND_INSTANCE_SIGNATURE=%s\n", sim.signature().c_str());
+    std::fflush(stdout);
+
+    int sig = 0;
+    sigwait(&stop_signals, &sig);
+    sim.stop();
+    return 0;
+}
