@@ -11,12 +11,13 @@
 
 namespace tessaly::boundary {
 
-#define TESSALY_PIN(T, size, align)                     \
-    static_assert(sizeof(T) == (size), #T " size");     \
-    static_assert(alignof(T) == (align), #T " align");  \
+#define TESSALY_PIN(T, size, align)                                     \
+    static_assert(sizeof(T) == (size), #T " size");                     \
+    static_assert(alignof(T) == (align), #T " align");                  \
     static_assert(std::is_standard_layout_v<T>, #T " standard layout"); \
     static_assert(std::is_trivially_copyable_v<T>, #T " trivially copyable")
-#define TESSALY_AT(T, field, off) static_assert(offsetof(T, field) == (off), #T "." #field " offset")
+#define TESSALY_AT(T, field, off) \
+    static_assert(offsetof(T, field) == (off), #T "." #field " offset")
 
 // A borrowed string of static text; never freed.
 struct AbiStr {

@@ -1,0 +1,55 @@
+#include "boundary/guard.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <exception>
+#include <string_view>
+
+#include "core/fatal.hpp"
+
+namespace tessaly::boundary {
+namespace {
+
+void write_line_number(uint_least32_t line) noexcept {
+    char digits[16];
+    auto [end, ec] = std::to_chars(digits, digits + sizeof digits, line);
+    (void)ec;
+    write_stderr(std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+void describe(std::string_view what, const std::source_location& caught_at) noexcept {
+    write_stderr("fatal failure: ");
+    write_stderr(what);
+    write_stderr(", caught at ");
+    write_stderr(caught_at.file_name());
+    write_stderr(":");
+    write_line_number(caught_at.line());
+    write_stderr("\n");
+}
+
+}  // namespace
+
+void describe_current_failure(const std::source_location& caught_at) noexcept {
+    try {
+        throw;
+    } catch (const FatalFailure&) {
+        // Described by fatal() when it was raised.
+    } catch (const std::exception& e) {
+        describe(e.what(), caught_at);
+    } catch (...) {
+        describe("an exception of unknown type", caught_at);
+    }
+}
+
+void abort_across_boundary(const std::source_location& where) noexcept {
+    write_stderr("\nfile:");
+    write_stderr(where.file_name());
+    write_stderr("\nline:");
+    write_line_number(where.line());
+    write_stderr("\n");
+    write_stderr("Attempted to panic across the ffi boundary.\n");
+    write_stderr("Aborting to handle the panic...\n\n");
+    std::exit(1);
+}
+
+}  // namespace tessaly::boundary

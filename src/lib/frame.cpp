@@ -1,0 +1,199 @@
+#include "lib/frame.hpp"
+
+#include <exception>
+#include <source_location>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "boundary/guard.hpp"
+#include "boundary/values.hpp"
+#include "core/fatal.hpp"
+#include "lib/bodies.hpp"
+#include "lib/globals.hpp"
+
+namespace tessaly::lib {
+namespace {
+
+using boundary::AbiString;
+using boundary::AbiVec;
+using boundary::Match;
+
+StateSlot& state_slot() {
+    return ZORVEX_INTERNAL_DATA.value;
+}
+JobSlot& job_slot() {
+    return ZORVEX_INTERNAL_THREAD.value;
+}
+
+// A string the frame owns until it hands it on; destroyed if the frame
+// unwinds first.
+class OwnedString {
+  public:
+    explicit OwnedString(AbiString s) noexcept : s_(s) {}
+    OwnedString(const OwnedString&) = delete;
+    OwnedString& operator=(const OwnedString&) = delete;
+    ~OwnedString() {
+        if (owned_) {
+            boundary::destroy(s_);
+        }
+    }
+    AbiString release() noexcept {
+        owned_ = false;
+        return s_;
+    }
+
+  private:
+    AbiString s_;
+    bool owned_ = true;
+};
+
+// Runs on its own detached thread. A fatal failure ends this job only: the
+// lock, if held, is released with its failed mark set and the slot keeps what
+// it held.
+void run_init_job(AbiString config_dir) noexcept {
+    try {
+        OwnedString dir(config_dir);
+        auto held = state_slot().lock();
+        if (held.failed()) {
+            fatal("the settings slot's lock is marked failed");
+        }
+        settings::Config config = settings::init(dir.release());
+        held.value() = std::move(config);
+    } catch (...) {
+        boundary::describe_current_failure(std::source_location::current());
+    }
+}
+
+// Runs on its own thread; the cell is its only contact with the frame, and
+// giving up its hold is its very last act.
+void run_match_worker(ResultCell* cell, AbiString input) noexcept {
+    try {
+        cell->store_rows(search::get_matches(input));
+    } catch (const FatalFailure& failure) {
+        cell->store_failure(failure.what());
+    } catch (const std::exception& e) {
+        boundary::describe_current_failure(std::source_location::current());
+        cell->store_failure(e.what());
+    } catch (...) {
+        boundary::describe_current_failure(std::source_location::current());
+        cell->store_failure("an exception of unknown type");
+    }
+    cell->give_up();
+}
+
+template <class Start>
+std::thread start_thread(Start&& start, const char* what) {
+    try {
+        return std::forward<Start>(start)();
+    } catch (const std::system_error& e) {
+        fatal(std::string("cannot start ") + what + ": " + e.what());
+    }
+}
+
+boundary::PollResult tag_only(uint8_t tag) {
+    boundary::PollResult result{};
+    result.tag = tag;
+    return result;
+}
+
+}  // namespace
+
+void init(AbiString config_dir) {
+    OwnedString dir(config_dir);
+    std::thread job = start_thread(
+        [&] {
+            AbiString moved = dir.release();
+            try {
+                return std::thread(run_init_job, moved);
+            } catch (...) {
+                OwnedString back(moved);  // the thread never started: still ours
+                throw;
+            }
+        },
+        "the init job");
+    job.detach();
+}
+
+boundary::PluginInfo info() {
+    boundary::PluginInfo result{};
+    result.name = boundary::make_string("Tessaly");
+    OwnedString name(result.name);
+    result.icon = boundary::make_string("help-about");
+    name.release();
+    return result;
+}
+
+uint64_t get_matches(AbiString input) {
+    uint64_t id = ZORVEX_INTERNAL_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
+
+    OwnedString text(input);
+    ResultCell* cell = ResultCell::create();
+    CellHold worker_hold(cell);
+    CellHold job_hold(cell);
+    std::thread worker = start_thread(
+        [&] {
+            AbiString moved = text.release();
+            try {
+                std::thread t(run_match_worker, cell, moved);
+                // The worker now owns its hold and gives it up itself.
+                (void)worker_hold.release();
+                return t;
+            } catch (...) {
+                OwnedString back(moved);
+                throw;
+            }
+        },
+        "a match worker");
+    MatchJob job(std::move(worker), std::move(job_hold), id);
+
+    std::optional<MatchJob> superseded;
+    {
+        auto held = job_slot().lock();
+        if (held.failed()) {
+            fatal("the job slot's lock is marked failed");
+        }
+        superseded = std::move(held.value());
+        held.value().reset();
+        held.value().emplace(std::move(job));
+    }
+    // The old job, if any, is dropped here, outside the lock: its worker runs
+    // on unseen and its rows go when the last hold on its cell does.
+    return id;
+}
+
+boundary::PollResult poll_matches(uint64_t id) {
+    std::optional<MatchJob> finished;
+    {
+        // The check and the take happen under one hold of the lock, so a poll
+        // that overlaps another call still hands a finished job over once.
+        auto held = job_slot().try_lock();
+        if (!held || held->failed()) {
+            return tag_only(boundary::POLL_PENDING);
+        }
+        std::optional<MatchJob>& slot = held->value();
+        if (!slot || slot->id != id) {
+            return tag_only(boundary::POLL_CANCELLED);
+        }
+        if (!slot->cell->worker_finished()) {
+            return tag_only(boundary::POLL_PENDING);
+        }
+        finished = std::move(slot);
+        slot.reset();
+    }
+    try {
+        // The worker has stored its result; this waits at most for its exit.
+        finished->worker.join();
+    } catch (const std::system_error& e) {
+        fatal(std::string("cannot join a finished match worker: ") + e.what());
+    }
+    boundary::PollResult ready = tag_only(boundary::POLL_READY);
+    ready.rows = finished->cell->take_rows();
+    return ready;
+}
+
+boundary::HandleResult handle_selection(Match selection) {
+    return search::handle_selection(selection);
+}
+
+}  // namespace tessaly::lib

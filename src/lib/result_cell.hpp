@@ -1,0 +1,89 @@
+#pragma once
+// What a match worker leaves for the job that started it: the rows, or the
+// fatal failure that ended the search. Held once by the worker and once by its
+// MatchJob; the last holder to give up destroys it, and rows still inside are
+// destroyed through their own table.
+//
+// The holder count is the only synchronisation: the worker stores its result,
+// then gives up its hold with a release operation as its very last act; the
+// poll reads the count with an acquire operation, so a count of one means the
+// result is in the cell and visible.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "boundary/records.hpp"
+
+namespace tessaly::lib {
+
+class ResultCell {
+  public:
+    // A new, empty cell with two holders: the worker and the job.
+    static ResultCell* create();
+
+    ResultCell(const ResultCell&) = delete;
+    ResultCell& operator=(const ResultCell&) = delete;
+
+    // The worker's side; each is called at most once, before give_up.
+    void store_rows(boundary::AbiVec<boundary::Match> rows) noexcept;
+    void store_failure(std::string_view message) noexcept;
+
+    // True once the worker has given up its hold (only the job's is left).
+    bool worker_finished() const noexcept;
+
+    // The job's side, after worker_finished(): hands the rows over. A stored
+    // failure becomes a fatal failure of the caller.
+    boundary::AbiVec<boundary::Match> take_rows();
+
+    void give_up() noexcept;
+
+  private:
+    ResultCell() = default;
+    ~ResultCell();
+
+    enum class Content : uint8_t { Empty, Rows, Failure };
+
+    std::atomic<uint32_t> holders_{2};
+    Content content_ = Content::Empty;
+    boundary::AbiVec<boundary::Match> rows_{};
+    std::string failure_;
+};
+
+// One hold on a cell, given up when dropped.
+class CellHold {
+  public:
+    CellHold() = default;
+    explicit CellHold(ResultCell* cell) noexcept : cell_(cell) {}
+    CellHold(CellHold&& other) noexcept : cell_(other.cell_) { other.cell_ = nullptr; }
+    CellHold& operator=(CellHold&& other) noexcept {
+        if (this != &other) {
+            reset();
+            cell_ = other.cell_;
+            other.cell_ = nullptr;
+        }
+        return *this;
+    }
+    ~CellHold() { reset(); }
+
+    void reset() noexcept {
+        if (cell_ != nullptr) {
+            cell_->give_up();
+            cell_ = nullptr;
+        }
+    }
+    // Lets go of the cell without giving up the hold: another owner (the
+    // worker's thread) gives it up instead.
+    ResultCell* release() noexcept {
+        ResultCell* cell = cell_;
+        cell_ = nullptr;
+        return cell;
+    }
+    ResultCell* operator->() const noexcept { return cell_; }
+
+  private:
+    ResultCell* cell_ = nullptr;
+};
+
+}  // namespace tessaly::lib
