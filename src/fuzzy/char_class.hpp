@@ -25,11 +25,10 @@ class CharType {
 
 namespace detail {
 
-// Settles Nul, Boundary and Punct for U+0000..U+007E; Plain here means "decide
-// by the digit and A-Z range tests".
-constexpr std::array<CharType::Value, 127> make_ascii_classes() {
-    std::array<CharType::Value, 127> table{};
-    for (char32_t c = 0; c < 127; ++c) {
+// The class of every ASCII code point, so classification is one lookup.
+constexpr std::array<CharType::Value, 128> make_ascii_classes() {
+    std::array<CharType::Value, 128> table{};
+    for (char32_t c = 0; c < 128; ++c) {
         CharType::Value v = CharType::Plain;
         if (c == 0) {
             v = CharType::Nul;
@@ -39,36 +38,31 @@ constexpr std::array<CharType::Value, 127> make_ascii_classes() {
         } else if ((c >= 0x21 && c <= 0x27) || (c >= 0x2A && c <= 0x2E) ||
                    (c >= 0x3A && c <= 0x40) || (c >= 0x5E && c <= 0x60) || c == 0x7E) {
             v = CharType::Punct;
+        } else if (c >= U'0' && c <= U'9') {
+            v = CharType::Digit;
+        } else if (c >= U'A' && c <= U'Z') {
+            v = CharType::Upper;
         }
         table[c] = v;
     }
     return table;
 }
 
-inline constexpr std::array<CharType::Value, 127> ASCII_CLASSES = make_ascii_classes();
+inline constexpr std::array<CharType::Value, 128> ASCII_CLASSES = make_ascii_classes();
 
 }  // namespace detail
 
+// Everything above ASCII is Plain, whatever its Unicode properties.
 constexpr CharType CharType::of(char32_t c) {
-    if (c < 127) {
-        const Value v = detail::ASCII_CLASSES[c];
-        if (v != Plain) {
-            return v;
-        }
-    }
-    if (c >= U'0' && c <= U'9') {
-        return Digit;
-    }
-    if (c >= U'A' && c <= U'Z') {
-        return Upper;
-    }
-    return Plain;
+    return c < 128 ? detail::ASCII_CLASSES[c] : Plain;
 }
 
 enum class WordRole : std::uint8_t { WordStart, AfterPunct, CamelHump, Inner };
 
-constexpr WordRole word_role(char32_t previous, char32_t c) {
-    switch (CharType::of(previous)) {
+// The role from the two characters' classes, for callers that classify each
+// character once.
+constexpr WordRole role_of(CharType previous, CharType current) {
+    switch (previous) {
         case CharType::Nul:
         case CharType::Boundary:
             return WordRole::WordStart;
@@ -76,11 +70,15 @@ constexpr WordRole word_role(char32_t previous, char32_t c) {
             return WordRole::AfterPunct;
         case CharType::Plain:
         case CharType::Digit:
-            return CharType::of(c) == CharType::Upper ? WordRole::CamelHump : WordRole::Inner;
+            return current == CharType::Upper ? WordRole::CamelHump : WordRole::Inner;
         case CharType::Upper:
             break;
     }
     return WordRole::Inner;
+}
+
+constexpr WordRole word_role(char32_t previous, char32_t c) {
+    return role_of(CharType::of(previous), CharType::of(c));
 }
 
 enum class CaseRule : std::uint8_t { Sensitive, Insensitive, Smart };
@@ -92,6 +90,23 @@ constexpr char32_t fold_ascii(char32_t c) {
 constexpr bool chars_match(char32_t a, char32_t b, bool case_sensitive) {
     return case_sensitive ? a == b : fold_ascii(a) == fold_ascii(b);
 }
+
+// One pattern character prepared for chars_match against many candidates:
+// under case folding a letter matches c exactly when c | 0x20 is its lower-case
+// form (only bit 5 changes, so no other code point can reach an ASCII letter).
+struct FoldedChar {
+    char32_t want;
+    char32_t fold;
+
+    static constexpr FoldedChar of(char32_t c, bool case_sensitive) {
+        const char32_t lower = fold_ascii(c);
+        if (!case_sensitive && lower >= U'a' && lower <= U'z') {
+            return FoldedChar{lower, 0x20};
+        }
+        return FoldedChar{c, 0};
+    }
+    constexpr bool matches(char32_t c) const { return (c | fold) == want; }
+};
 
 // Smart case looks at the raw UTF-8: the bytes A-Z never occur inside a
 // multi-byte sequence, so a byte scan finds exactly the ASCII capitals.

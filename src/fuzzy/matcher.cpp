@@ -62,17 +62,22 @@ std::int32_t VorloMatcherV2::reward(bool case_differs) const {
 
 std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
                                                         std::string_view pattern) const {
-    std::optional<ScoredMatch> result = fuzzy(choice, pattern);
-    if (!result) {
-        return std::nullopt;
-    }
-    return result->score;
+    return score(choice, pattern);
 }
 
 std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
                                                  std::string_view pattern) const {
+    const std::optional<std::int64_t> result = score(choice, pattern);
+    if (!result) {
+        return std::nullopt;
+    }
+    return ScoredMatch{*result, {}};
+}
+
+std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
+                                                  std::string_view pattern) const {
     if (pattern.empty()) {
-        return ScoredMatch{0, {}};
+        return 0;
     }
     const bool case_sensitive = resolve_case(case_rule, pattern);
     const bool ascii_pattern = is_ascii(pattern);
@@ -82,25 +87,22 @@ std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
     }
 
     ScratchBuffers& scratch = buffers_.local();
-    std::optional<std::int64_t> score;
+    std::optional<std::int64_t> result;
     if (ascii_pattern && is_ascii(choice)) {
         // Bytes are code points here; the texts are scored in place.
-        score = score_text(bytes_of(choice), bytes_of(pattern), case_sensitive, scratch);
+        result = score_text(bytes_of(choice), bytes_of(pattern), case_sensitive, scratch);
     } else {
         char32_t* choice_points = room(scratch.choice_buffer, choice.size());
         const std::size_t m = decode_utf8(choice, choice_points);
         char32_t* pattern_points = room(scratch.pattern_buffer, pattern.size());
         const std::size_t n = decode_utf8(pattern, pattern_points);
-        score = score_text(std::u32string_view(choice_points, m),
-                           std::u32string_view(pattern_points, n), case_sensitive, scratch);
+        result = score_text(std::u32string_view(choice_points, m),
+                            std::u32string_view(pattern_points, n), case_sensitive, scratch);
     }
     if (!keep_buffers) {
         scratch.release();
     }
-    if (!score) {
-        return std::nullopt;
-    }
-    return ScoredMatch{*score, {}};
+    return result;
 }
 
 template <class Ch>
@@ -129,28 +131,55 @@ std::int64_t VorloMatcherV2::score_matrix(std::basic_string_view<Ch> choice,
     const std::size_t cols = m + 1;
     MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
 
-    std::int32_t* const bonus = room(scratch.position_bonus, cols);
-    bonus[0] = 0;
-    char32_t previous = 0;
-    for (std::size_t j = 1; j <= m; ++j) {
-        const char32_t c = choice[j - 1];
-        bonus[j] = bonus_of(word_role(previous, c));
-        previous = c;
-    }
-    if (m > 0) {
-        bonus[1] =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(bonus[1]) *
-                                      static_cast<std::uint32_t>(settings.first_char_factor));
+    // last[i]: the rightmost index pattern character i can take with the rest
+    // of the pattern after it. Pattern character i never matches strictly
+    // between last[i] and last[i + 1], so the cells of its row past last[i] + 1
+    // are plain gap cells, and the next row reads this row's cells only up to
+    // last[i + 1]. Each row therefore stops at last[i + 1] (the last row at
+    // last[n - 1] + 1): the cells left out are never read, and those of the
+    // last row never match, so they cannot raise the score.
+    std::size_t* const last = room(scratch.last_positions, n);
+    {
+        std::size_t k = n;
+        FoldedChar want = FoldedChar::of(pattern[n - 1], case_sensitive);
+        for (std::size_t j = m; j-- > 0;) {
+            if (want.matches(choice[j])) {
+                last[--k] = j;
+                if (k == 0) {
+                    break;
+                }
+                want = FoldedChar::of(pattern[k - 1], case_sensitive);
+            }
+        }
     }
 
-    const std::int32_t gap_open = settings.gap_open;
+    // Position bonuses are needed only where a pattern character matches, so
+    // they are worked out there from the character and its predecessor.
+    std::int32_t bonus_by_role[4];
+    bonus_by_role[static_cast<int>(WordRole::WordStart)] = settings.word_start_bonus;
+    bonus_by_role[static_cast<int>(WordRole::AfterPunct)] = settings.after_punct_bonus;
+    bonus_by_role[static_cast<int>(WordRole::CamelHump)] = settings.camel_bonus;
+    bonus_by_role[static_cast<int>(WordRole::Inner)] = 0;
+    const std::int32_t first_bonus = static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(bonus_by_role[static_cast<int>(WordRole::WordStart)]) *
+        static_cast<std::uint32_t>(settings.first_char_factor));
+    auto position_bonus = [&](std::size_t j) {
+        if (j == 1) {
+            return first_bonus;
+        }
+        return bonus_by_role[static_cast<int>(
+            role_of(CharType::of(choice[j - 2]), CharType::of(choice[j - 1])))];
+    };
+
     const std::int32_t gap_extend = settings.gap_extend;
-    const std::int32_t open_cost = add(gap_open, gap_extend);
+    const std::int32_t open_cost = add(settings.gap_open, gap_extend);
     const std::int32_t run_bonus = settings.run_bonus;
     const std::int32_t exact_reward = reward(false);
     const std::int32_t folded_reward = reward(true);
 
-    for (std::size_t j = 0; j <= m; ++j) {
+    // Row 0: before the first pattern character, skipping any number of
+    // leading choice characters costs one gap_extend in all.
+    for (std::size_t j = 0; j <= last[0]; ++j) {
         cells[j] = MatrixCell{IMPOSSIBLE_SCORE, gap_extend, 0, false, false};
     }
 
@@ -158,63 +187,56 @@ std::int64_t VorloMatcherV2::score_matrix(std::basic_string_view<Ch> choice,
         const MatrixCell* const prev = cells + (i % 2) * cols;
         MatrixCell* const cur = cells + ((i + 1) % 2) * cols;
         const char32_t pc = pattern[i];
-        const char32_t pc_folded = case_sensitive ? pc : fold_ascii(pc);
+        const FoldedChar want = FoldedChar::of(pc, case_sensitive);
         const std::size_t start = first[i];
+        const std::size_t stop = i + 1 < n ? last[i + 1] : last[i] + 1;
         cur[start] = MatrixCell{IMPOSSIBLE_SCORE, IMPOSSIBLE_SCORE, 0, false, false};
 
         std::int32_t left_m = IMPOSSIBLE_SCORE;
         std::int32_t left_p = IMPOSSIBLE_SCORE;
-        for (std::size_t j = start + 1; j <= m; ++j) {
+        for (std::size_t j = start + 1; j <= stop; ++j) {
             const char32_t c = choice[j - 1];
-            const MatrixCell& diag = prev[j - 1];
-            MatrixCell& cell = cur[j];
-            const char32_t c_folded = case_sensitive ? c : fold_ascii(c);
             std::int32_t m_score = IMPOSSIBLE_SCORE;
-            if (c_folded == pc_folded) {
+            std::int32_t carried = 0;
+            bool m_via_skip = true;
+            if (want.matches(c)) {
+                const MatrixCell& diag = prev[j - 1];
                 const std::int32_t gain = c == pc ? exact_reward : folded_reward;
-                const std::int32_t pb = bonus[j];
-                const std::int32_t run = std::max({run_bonus, pb, diag.carried_bonus});
-                cell.carried_bonus = run;
-                const std::int32_t from_run = add(diag.m_score, run);
+                const std::int32_t pb = position_bonus(j);
+                carried = std::max({run_bonus, pb, diag.carried_bonus});
+                const std::int32_t from_run = add(diag.m_score, carried);
                 const std::int32_t from_gap = add(diag.p_score, pb);
-                cell.m_via_skip = from_run < from_gap;
+                m_via_skip = from_run < from_gap;
                 m_score = add(std::max(from_run, from_gap), gain);
-            } else {
-                cell.carried_bonus = 0;
-                cell.m_via_skip = true;
             }
             const std::int32_t open = add(left_m, open_cost);
             const std::int32_t extend = add(left_p, gap_extend);
-            cell.p_via_skip = extend > open;
             left_p = std::max(open, extend);
             left_m = m_score;
-            cell.m_score = m_score;
-            cell.p_score = left_p;
+            cur[j] = MatrixCell{m_score, left_p, carried, m_via_skip, extend > open};
         }
     }
 
-    const MatrixCell* const last = cells + (n % 2) * cols;
-    std::int32_t best = last[first[n - 1]].m_score;
-    for (std::size_t j = first[n - 1] + 1; j <= m; ++j) {
-        best = std::max(best, last[j].m_score);
+    const MatrixCell* const final_row = cells + (n % 2) * cols;
+    std::int32_t best = IMPOSSIBLE_SCORE;
+    for (std::size_t j = first[n - 1]; j <= last[n - 1] + 1; ++j) {
+        best = std::max(best, final_row[j].m_score);
     }
     if (debug_dump) {
-        dump(choice, pattern, cells);
+        dump(pattern.size(), last[n - 1] + 2, cols, cells);
     }
     return best;
 }
 
-template <class Ch>
-void VorloMatcherV2::dump(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+void VorloMatcherV2::dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
                           const MatrixCell* cells) const {
     // Only two matrix rows are held; the last pattern character's is row
-    // pattern.size() % 2.
-    const std::size_t cols = choice.size() + 1;
-    std::printf("pattern of %zu, choice of %zu, last row %zu\n", pattern.size(), choice.size(),
-                pattern.size() % 2);
+    // pattern_size % 2. Columns past the last pattern character's final
+    // possible match are never computed.
+    std::printf("last row %zu, columns 0..%zu of %zu\n", pattern_size % 2, used_cols - 1, cols);
     for (std::size_t r = 0; r < 2; ++r) {
         std::printf("row %zu:", r);
-        for (std::size_t j = 0; j < cols; ++j) {
+        for (std::size_t j = 0; j < used_cols; ++j) {
             const MatrixCell& cell = cells[r * cols + j];
             std::printf(" [%d%s %d%s %d]", cell.m_score, cell.m_via_skip ? "s" : "", cell.p_score,
                         cell.p_via_skip ? "s" : "", cell.carried_bonus);

@@ -57,6 +57,8 @@ class VorloMatcherV2 {
     std::size_t live_buffer_sets() const { return buffers_.live_sets(); }
 
   private:
+    std::optional<std::int64_t> score(std::string_view choice, std::string_view pattern) const;
+
     template <class Ch>
     std::optional<std::int64_t> score_text(std::basic_string_view<Ch> choice,
                                            std::basic_string_view<Ch> pattern, bool case_sensitive,
@@ -68,8 +70,7 @@ class VorloMatcherV2 {
     template <class Ch>
     std::int64_t simple_pass(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
                              const std::size_t* first_positions, bool case_sensitive) const;
-    template <class Ch>
-    void dump(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+    void dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
               const MatrixCell* cells) const;
 
     std::int32_t bonus_of(WordRole role) const;

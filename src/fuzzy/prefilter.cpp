@@ -1,5 +1,7 @@
 #include "fuzzy/prefilter.hpp"
 
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "fuzzy/char_class.hpp"
@@ -9,14 +11,22 @@ namespace tessaly::fuzzy {
 template <class Ch>
 bool cheap_matches_into(std::basic_string_view<Ch> candidate, std::basic_string_view<Ch> pattern,
                         bool case_sensitive, std::size_t* first_positions) noexcept {
-    std::size_t next = 0;
     const std::size_t n = pattern.size();
-    for (std::size_t j = 0; j < candidate.size() && next < n; ++j) {
-        if (chars_match(candidate[j], pattern[next], case_sensitive)) {
-            first_positions[next++] = j;
+    if (n == 0) {
+        return true;
+    }
+    std::size_t next = 0;
+    FoldedChar want = FoldedChar::of(pattern[0], case_sensitive);
+    for (std::size_t j = 0; j < candidate.size(); ++j) {
+        if (want.matches(candidate[j])) {
+            first_positions[next] = j;
+            if (++next == n) {
+                return true;
+            }
+            want = FoldedChar::of(pattern[next], case_sensitive);
         }
     }
-    return next == n;
+    return false;
 }
 
 template bool cheap_matches_into<char32_t>(std::u32string_view, std::u32string_view, bool,
@@ -35,28 +45,58 @@ std::optional<std::vector<std::size_t>> cheap_matches(std::u32string_view candid
     return first_positions;
 }
 
+namespace {
+
+// The first byte b in [p, end) with (b | fold) == want, or end. Sixteen bytes
+// at a time; the tail is taken with one load that ends at `end` and overlaps
+// bytes already seen, so nothing outside the text is ever read.
+const unsigned char* find_byte(const unsigned char* p, const unsigned char* const text_begin,
+                               const unsigned char* const end, unsigned char want,
+                               unsigned char fold) noexcept {
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(want));
+    const __m128i folding = _mm_set1_epi8(static_cast<char>(fold));
+    for (; end - p >= 16; p += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), wanted));
+        if (hits != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(hits));
+        }
+    }
+    if (p == end) {
+        return end;
+    }
+    if (end - text_begin >= 16) {
+        const unsigned char* const window = end - 16;
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
+        const auto hits = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), wanted)));
+        const auto seen = static_cast<unsigned>(p - window);
+        const unsigned fresh = hits >> seen;
+        return fresh != 0 ? p + __builtin_ctz(fresh) : end;
+    }
+    while (p < end && (*p | fold) != want) {
+        ++p;
+    }
+    return p;
+}
+
+}  // namespace
+
 bool ascii_subsequence(std::string_view candidate, std::string_view pattern,
                        bool case_sensitive) noexcept {
-    const auto* p = reinterpret_cast<const unsigned char*>(candidate.data());
-    const auto* const end = p + candidate.size();
+    const auto* const begin = reinterpret_cast<const unsigned char*>(candidate.data());
+    const auto* const end = begin + candidate.size();
+    const auto* p = begin;
     for (const char pc : pattern) {
         auto want = static_cast<unsigned char>(pc);
-        const bool letter = (want | 0x20) >= 'a' && (want | 0x20) <= 'z';
-        if (case_sensitive || !letter) {
-            // One exact byte: memchr scans it many bytes at a time.
-            const void* hit = std::memchr(p, want, static_cast<std::size_t>(end - p));
-            if (hit == nullptr) {
-                return false;
-            }
-            p = static_cast<const unsigned char*>(hit) + 1;
-            continue;
+        unsigned char fold = 0;
+        // For a letter, b | 0x20 equals the lower-case letter exactly when b
+        // is that letter in either case.
+        if (!case_sensitive && (want | 0x20) >= 'a' && (want | 0x20) <= 'z') {
+            fold = 0x20;
+            want |= 0x20;
         }
-        // For a letter, b | 0x20 equals the lower-case letter exactly when b is
-        // that letter in either case.
-        want |= 0x20;
-        while (p < end && (*p | 0x20) != want) {
-            ++p;
-        }
+        p = find_byte(p, begin, end, want, fold);
         if (p == end) {
             return false;
         }

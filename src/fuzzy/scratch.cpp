@@ -11,7 +11,7 @@ void ScratchBuffers::release() {
     choice_buffer = {};
     pattern_buffer = {};
     first_positions = {};
-    position_bonus = {};
+    last_positions = {};
 }
 
 namespace detail {

@@ -20,7 +20,9 @@ struct ScratchBuffers {
     std::vector<char32_t> choice_buffer;
     std::vector<char32_t> pattern_buffer;
     std::vector<std::size_t> first_positions;
-    std::vector<std::int32_t> position_bonus;
+    // Per pattern character, the rightmost choice index it can take with the
+    // rest of the pattern still fitting after it; bounds each matrix row.
+    std::vector<std::size_t> last_positions;
 
     void release();
 };
