@@ -17,19 +17,19 @@ void write_line_number(uint_least32_t line) noexcept {
     write_stderr(std::string_view(digits, static_cast<size_t>(end - digits)));
 }
 
-void describe(std::string_view what, const std::source_location& caught_at) noexcept {
+void describe(std::string_view what, const SourcePlace& caught_at) noexcept {
     write_stderr("fatal failure: ");
     write_stderr(what);
     write_stderr(", caught at ");
-    write_stderr(caught_at.file_name());
+    write_stderr(caught_at.file);
     write_stderr(":");
-    write_line_number(caught_at.line());
+    write_line_number(caught_at.line);
     write_stderr("\n");
 }
 
 }  // namespace
 
-void describe_current_failure(const std::source_location& caught_at) noexcept {
+void describe_current_failure(const SourcePlace& caught_at) noexcept {
     try {
         throw;
     } catch (const FatalFailure&) {
@@ -41,11 +41,11 @@ void describe_current_failure(const std::source_location& caught_at) noexcept {
     }
 }
 
-void abort_across_boundary(const std::source_location& where) noexcept {
+void abort_across_boundary(const SourcePlace& where) noexcept {
     write_stderr("\nfile:");
-    write_stderr(where.file_name());
+    write_stderr(where.file);
     write_stderr("\nline:");
-    write_line_number(where.line());
+    write_line_number(where.line);
     write_stderr("\n");
     write_stderr("Attempted to panic across the ffi boundary.\n");
     write_stderr("Aborting to handle the panic...\n\n");

@@ -5,26 +5,39 @@
 // the process with exit status 1 by a normal exit, after writing where the
 // guard stood; nothing ever unwinds into the host.
 
-#include <source_location>
+#include <cstdint>
 #include <utility>
 
 namespace tessaly::boundary {
+
+// A fixed place in the source. Made from the compilers' own builtins rather
+// than std::source_location, which Clang 14 cannot build with libstdc++ 12.
+struct SourcePlace {
+    const char* file;
+    uint32_t line;
+
+    static constexpr SourcePlace here(const char* file = __builtin_FILE(),
+                                      uint32_t line = __builtin_LINE()) noexcept {
+        return SourcePlace{file, line};
+    }
+};
 
 // Inside a catch block: writes the description of the exception in flight to
 // standard error, unless it is a FatalFailure, which described itself when it
 // was raised. Anything else (std::bad_alloc, a library's exception) is treated
 // as a fatal failure too, so it gets a description first. Never throws.
-void describe_current_failure(const std::source_location& caught_at) noexcept;
+void describe_current_failure(const SourcePlace& caught_at) noexcept;
 
 // Writes the guard's three messages for `where` and exits with status 1.
-[[noreturn]] void abort_across_boundary(const std::source_location& where) noexcept;
+[[noreturn]] void abort_across_boundary(const SourcePlace& where) noexcept;
 
 class AbortGuard {
   public:
     // The location defaults to the place the guard is made: the entry point's
     // own definition.
-    constexpr explicit AbortGuard(std::source_location where = std::source_location::current())
-        : where_(where) {}
+    constexpr explicit AbortGuard(const char* file = __builtin_FILE(),
+                                  uint32_t line = __builtin_LINE()) noexcept
+        : where_{file, line} {}
 
     template <class Body>
     decltype(auto) run(Body&& body) const noexcept {
@@ -36,10 +49,10 @@ class AbortGuard {
         }
     }
 
-    const std::source_location& where() const noexcept { return where_; }
+    const SourcePlace& where() const noexcept { return where_; }
 
   private:
-    std::source_location where_;
+    SourcePlace where_;
 };
 
 }  // namespace tessaly::boundary

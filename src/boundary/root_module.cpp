@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <source_location>
 
 #include "boundary/guard.hpp"
 #include "core/fatal.hpp"
@@ -37,7 +36,7 @@ ModuleLoadResult load_root_module_with(PluginRef (*init_root_module)()) noexcept
         result.payload.root = init_root_module();
         result.tag = LOAD_SUCCESS;
     } catch (...) {
-        describe_current_failure(std::source_location::current());
+        describe_current_failure(SourcePlace::here());
         result.tag = LOAD_FAILURE;
         result.payload.error = ModuleLoadError{LOAD_ERROR_FATAL, {0, 0, 0}};
     }

@@ -1,7 +1,6 @@
 #include "lib/frame.hpp"
 
 #include <exception>
-#include <source_location>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -61,7 +60,7 @@ void run_init_job(AbiString config_dir) noexcept {
         settings::Config config = settings::init(dir.release());
         held.value() = std::move(config);
     } catch (...) {
-        boundary::describe_current_failure(std::source_location::current());
+        boundary::describe_current_failure(boundary::SourcePlace::here());
     }
 }
 
@@ -73,10 +72,10 @@ void run_match_worker(ResultCell* cell, AbiString input) noexcept {
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {
-        boundary::describe_current_failure(std::source_location::current());
+        boundary::describe_current_failure(boundary::SourcePlace::here());
         cell->store_failure(e.what());
     } catch (...) {
-        boundary::describe_current_failure(std::source_location::current());
+        boundary::describe_current_failure(boundary::SourcePlace::here());
         cell->store_failure("an exception of unknown type");
     }
     cell->give_up();
