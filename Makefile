@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
 
-.PHONY: all build deps test bench demo sanitize fuzz fuzz-smoke clean
+.PHONY: all build deps test bench demo sanitize fuzz fuzz-smoke audit clean
 
 all: build
 
@@ -36,3 +36,6 @@ fuzz: deps
 
 clean:
 	rm -rf build build-clang build-asan build-tsan build-fuzz
+
+audit: build
+	scripts/audit build/lib/libtessaly.so
