@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <string_view>
 
 #include "support.hpp"
 
@@ -19,17 +19,34 @@ class GuardWrites : public ::testing::MatcherInterface<const std::string&> {
   public:
     bool MatchAndExplain(const std::string& err,
                          ::testing::MatchResultListener* listener) const override {
-        static const std::regex shape(
-            "([\\s\\S]*\\S[\\s\\S]*)\\nfile:([^\\n]+)\\nline:([0-9]+)\\n"
-            "Attempted to panic across the ffi boundary\\.\\n"
-            "Aborting to handle the panic\\.\\.\\.\\n\\n");
-        std::smatch m;
-        if (!std::regex_match(err, m, shape)) {
-            *listener << "standard error does not end in the guard's three writes after a "
-                         "failure description";
+        static constexpr std::string_view TAIL =
+            "\nAttempted to panic across the ffi boundary.\nAborting to handle the panic...\n\n";
+        std::string_view rest = err;
+        if (!rest.ends_with(TAIL)) {
+            *listener << "standard error does not end in the guard's two fixed lines";
             return false;
         }
-        *listener << "guard at " << m[2] << ":" << m[3];
+        rest.remove_suffix(TAIL.size());
+        // Before them: "\nfile:" F "\nline:" N, after the failure's own description.
+        size_t line = rest.rfind("\nline:");
+        size_t file = rest.rfind("\nfile:", line);
+        if (line == std::string_view::npos || file == std::string_view::npos) {
+            *listener << "no \"\\nfile:\" and \"\\nline:\" location before them";
+            return false;
+        }
+        std::string_view number = rest.substr(line + 6);
+        std::string_view name = rest.substr(file + 6, line - file - 6);
+        std::string_view description = rest.substr(0, file);
+        bool digits = !number.empty() && number.find_first_not_of("0123456789") == number.npos;
+        if (!digits || name.empty() || name.find('\n') != name.npos) {
+            *listener << "malformed location \"" << name << ":" << number << "\"";
+            return false;
+        }
+        if (description.find_first_not_of(" \n") == description.npos) {
+            *listener << "no failure description before the guard's writes";
+            return false;
+        }
+        *listener << "guard at " << name << ":" << number;
         return true;
     }
     void DescribeTo(std::ostream* os) const override {
