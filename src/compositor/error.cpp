@@ -8,14 +8,14 @@ namespace tessaly::compositor {
 namespace {
 
 // Keeps a failure message on one line whatever the compositor sent.
-void append_escaped(std::string& out, std::string_view text) {
+void append_escaped(std::string& out, std::string_view text, bool quoted) {
     for (unsigned char c : text) {
         switch (c) {
             case '"':
-                out += "\\\"";
+                out += quoted ? "\\\"" : "\"";
                 break;
             case '\\':
-                out += "\\\\";
+                out += quoted ? "\\\\" : "\\";
                 break;
             case '\n':
                 out += "\\n";
@@ -60,11 +60,11 @@ std::string CompositorError::debug() const {
     switch (kind) {
         case CompositorErrorKind::DispatchRejected:
             out += '"';
-            append_escaped(out, detail);
+            append_escaped(out, detail, true);
             out += '"';
             break;
         default:
-            append_escaped(out, detail);
+            append_escaped(out, detail, false);
     }
     out += ')';
     return out;

@@ -162,7 +162,12 @@ class Reader {
         }
         od::array list;
         if (auto e = doc_.get_array().get(list)) {
-            return fail(e, nullptr, "the reply must be one array of windows");
+            if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) {
+                return diagnose_unbalanced();
+            }
+            return fail(
+                e, data_,
+                e == simdjson::INCORRECT_TYPE ? "the reply must be one array of windows" : "");
         }
         for (auto element : list) {
             od::value v;
@@ -193,7 +198,7 @@ class Reader {
             if (auto e = v.get_object().get(object)) {
                 return fail(e, at);
             }
-            return read_window_object(object, w);
+            return read_window_object(object, w, at);
         }
         if (type == od::json_type::array) {
             od::array array;
@@ -205,7 +210,7 @@ class Reader {
         return fail_at("a window must be an object or an array of 18 values", at);
     }
 
-    bool read_window_object(od::object& object, WindowRecord& w) {
+    bool read_window_object(od::object& object, WindowRecord& w, const char* start) {
         std::uint32_t seen = 0;
         for (auto field_result : object) {
             od::field field;
@@ -236,7 +241,9 @@ class Reader {
         if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
             for (unsigned k = 0; k < WINDOW_KEYS; ++k) {
                 if ((REQUIRED_KEYS & (1u << k)) && !(seen & (1u << k))) {
-                    return fail_at("missing key \"" + std::string(KEY_NAMES[k]) + "\"", location());
+                    return fail_at(
+                        "missing key \"" + std::string(KEY_NAMES[k]) + "\" in the window starting",
+                        start);
                 }
             }
         }
@@ -485,9 +492,9 @@ class Reader {
             }
         }
         if (!seen_id || !seen_name) {
-            return fail_at(
-                std::string("missing key \"") + (seen_id ? "name" : "id") + "\" in \"workspace\"",
-                location());
+            return fail_at(std::string("missing key \"") + (seen_id ? "name" : "id") +
+                               "\" in the \"workspace\" starting",
+                           at);
         }
         return true;
     }
@@ -641,6 +648,39 @@ class Reader {
         return false;
     }
 
+    // The reader checks that the list is closed by the reply's last token before
+    // it reads anything, so it cannot say where things went wrong. A plain
+    // bracket count over the text can: either the list closes early and
+    // something follows it, or the text ends inside the list.
+    bool diagnose_unbalanced() {
+        std::size_t depth = 0;
+        bool in_string = false;
+        for (std::size_t i = 0; i < size_; ++i) {
+            const char c = data_[i];
+            if (in_string) {
+                if (c == '\\') {
+                    ++i;
+                } else if (c == '"') {
+                    in_string = false;
+                }
+                continue;
+            }
+            if (c == '"') {
+                in_string = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if ((c == ']' || c == '}') && depth > 0 && --depth == 0) {
+                std::size_t next = i + 1;
+                while (next < size_ && (data_[next] == ' ' || data_[next] == '\t' ||
+                                        data_[next] == '\n' || data_[next] == '\r')) {
+                    ++next;
+                }
+                return fail_at("trailing characters after the window list", data_ + next);
+            }
+        }
+        return fail_at("the reply ends inside the window list", data_ + size_);
+    }
+
     static const char* location_of_key(od::field& field) {
         // The raw key points just past its opening quote.
         return reinterpret_cast<const char*>(field.key().raw()) - 1;
@@ -662,13 +702,13 @@ class Reader {
         return at;
     }
 
-    bool fail(simdjson::error_code e, const char* at = nullptr, std::string context = {}) {
+    bool fail(simdjson::error_code e, const char* at = nullptr, std::string_view context = {}) {
         if (e == simdjson::MEMALLOC) {
             fatal("out of memory reading the window list");
         }
         std::string message = simdjson::error_message(e);
         if (!context.empty()) {
-            message = context + ": " + message;
+            message = std::string(context) + ": " + message;
         }
         return fail_at(std::move(message), at != nullptr ? at : location());
     }

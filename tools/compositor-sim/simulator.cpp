@@ -24,7 +24,7 @@ namespace tessaly::sim {
 namespace {
 
 constexpr std::string_view CLIENTS_REQUEST = "j/clients";
-constexpr std::string_view FOCUS_PREFIX = "j/dispatch focuswindow pid:";
+constexpr std::string_view FOCUS_PREFIX = "j/dispatch focuswindow ";
 constexpr std::string_view REFUSAL = "No such window found";
 constexpr std::string_view UNKNOWN = "unknown request";
 
@@ -226,7 +226,9 @@ struct Simulator::Impl {
         }
         if (request.substr(0, FOCUS_PREFIX.size()) == FOCUS_PREFIX) {
             std::int64_t pid = 0;
-            if (parse_pid(request.substr(FOCUS_PREFIX.size()), pid) && s.pids.count(pid)) {
+            const std::string_view selector = request.substr(FOCUS_PREFIX.size());
+            if (selector.substr(0, 4) == "pid:" && parse_pid(selector.substr(4), pid) &&
+                s.pids.count(pid)) {
                 return "ok";
             }
             return REFUSAL;

@@ -1,0 +1,95 @@
+#pragma once
+// Shared by the compositor tests: a simulator bound to this process's
+// environment, and capture of what reaches standard error.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "compositor-sim/simulator.hpp"
+
+namespace tessaly::compositor::testing {
+
+// Captures file descriptor 2 into a temporary file while alive.
+class StderrCapture {
+  public:
+    StderrCapture() {
+        std::fflush(stderr);
+        char name[] = "/tmp/tessaly_stderr_XXXXXX";
+        file_ = ::mkstemp(name);
+        ::unlink(name);
+        saved_ = ::dup(2);
+        ::dup2(file_, 2);
+    }
+    ~StderrCapture() { restore(); }
+
+    std::string text() {
+        restore();
+        std::string out;
+        ::lseek(file_, 0, SEEK_SET);
+        char buf[4096];
+        ssize_t n = 0;
+        while ((n = ::read(file_, buf, sizeof buf)) > 0) {
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+  private:
+    void restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            ::dup2(saved_, 2);
+            ::close(saved_);
+            saved_ = -1;
+        }
+    }
+    int file_ = -1;
+    int saved_ = -1;
+};
+
+// A started simulator whose signature is this process's
+// HYPRLAND_INSTANCE_SIGNATURE. Construct it before any client thread starts.
+class SimulatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { start_sim({}); }
+
+    void start_sim(sim::Behaviour behaviour) {
+        sim_ =
+            std::make_unique<sim::Simulator>(sim::SimulatorOptions{{}, {}, std::move(behaviour)});
+        auto started = sim_->start();
+        ASSERT_TRUE(started.ok()) << started.error();
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim_->signature().c_str(), 1);
+    }
+
+    void behave(sim::Behaviour behaviour) { sim_->set_behaviour(std::move(behaviour)); }
+
+    static sim::Behaviour raw(std::string bytes) {
+        sim::Behaviour b;
+        b.raw_reply = std::move(bytes);
+        return b;
+    }
+
+    static sim::Behaviour with_fault(sim::Fault fault) {
+        sim::Behaviour b;
+        b.fault = fault;
+        return b;
+    }
+
+    std::unique_ptr<sim::Simulator> sim_;
+};
+
+// A signature of exactly `length` bytes that no other test uses.
+inline std::string signature_of_length(std::size_t length) {
+    std::string s = sim::fresh_signature();
+    if (s.size() > length) {
+        s.erase(0, s.size() - length);
+    }
+    s.insert(0, length - s.size(), 'x');
+    return s;
+}
+
+}  // namespace tessaly::compositor::testing
