@@ -1,0 +1,61 @@
+#include "search/search.hpp"
+
+#include <cstdint>
+#include <string_view>
+
+#include "boundary/values.hpp"
+#include "compositor/window_list.hpp"
+#include "fuzzy/matcher.hpp"
+#include "search/owned.hpp"
+
+namespace tessaly::search {
+
+namespace {
+
+constexpr std::string_view ROW_TITLE = "Hyprland";
+constexpr std::string_view SEPARATOR = ": ";
+
+// The row's id carries the pid with its sign, so a negative pid keeps its
+// upper 32 bits set and the selection handler reads back the same low half.
+std::uint64_t row_id(std::int32_t pid) noexcept {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(pid));
+}
+
+}  // namespace
+
+boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input) {
+    Owned<boundary::AbiString> typed(input);
+    const std::string_view pattern = boundary::text_of(typed.get());
+
+    auto windows = compositor::fetch_window_list();
+    if (!windows) {
+        // The request has said what it had to on standard error; the host
+        // sees the same empty list as for a search that matched nothing.
+        return boundary::empty_rows();
+    }
+
+    const fuzzy::VorloMatcherV2 scorer;
+    Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
+    while (auto window = windows.value().next()) {
+        if (window->class_.empty() && window->title.empty()) {
+            continue;
+        }
+        // Formatted once into the string the row will own: the scorer reads it
+        // in place and, on a match, it becomes the description as it is.
+        Owned<boundary::AbiString> text(
+            boundary::concat({window->class_, SEPARATOR, window->title}));
+        if (!scorer.fuzzy_match(boundary::text_of(text.get()), pattern)) {
+            continue;
+        }
+        Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
+        Owned<boundary::AbiString> title(boundary::make_string(ROW_TITLE));
+        Owned<boundary::Match> row(boundary::make_match(
+            title.release(), boundary::some(text.release()), boundary::some(icon.release()),
+            boundary::some(row_id(window->pid))));
+        boundary::push(rows.get(), row.get());
+        row.release();
+    }
+    return rows.release();
+}
+
+}  // namespace tessaly::search

@@ -1,0 +1,17 @@
+#pragma once
+// The window search: the typed text in, one result row per matching window
+// out, in the compositor's order.
+
+#include "boundary/records.hpp"
+
+namespace tessaly::search {
+
+// Runs on a match worker. Takes ownership of `input` and destroys it before
+// returning, on every path. Asks the compositor for its windows once and
+// scores each window's "class: title" against the whole typed text with one
+// default scorer; every window that matches becomes a row, whatever its score.
+// A failed request gives an empty list: no compositor is an ordinary
+// condition, never a failure of the job.
+boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input);
+
+}  // namespace tessaly::search
