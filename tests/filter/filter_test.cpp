@@ -1,0 +1,249 @@
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fuzzy/matcher.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Filter : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "tessaly-filter-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the filter with `input` as the file on its standard input.
+    Outcome run(const std::vector<std::string>& args, const std::string& input) {
+        const fs::path in = dir_ / "in";
+        std::ofstream(in, std::ios::binary) << input;
+        return run_from(args, in);
+    }
+
+    Outcome run_from(const std::vector<std::string>& args, const fs::path& in) {
+        const fs::path out = dir_ / "out";
+        const fs::path err = dir_ / "err";
+        std::vector<char*> argv;
+        std::string program = TESSALY_FILTER_BINARY;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& arg : copies) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            const int fd_in = open(in.c_str(), O_RDONLY);
+            const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int fd_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd_in < 0 || fd_out < 0 || fd_err < 0 || dup2(fd_in, 0) < 0 ||
+                dup2(fd_out, 1) < 0 || dup2(fd_err, 2) < 0) {
+                _exit(127);
+            }
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    }
+
+    fs::path dir_;
+};
+
+// What the filter must print: the scorer's verdict on every line, in order.
+std::string expected_output(const std::vector<std::string>& lines, const std::string& pattern,
+                            bool scores) {
+    const tessaly::fuzzy::VorloMatcherV2 scorer;
+    std::string out;
+    for (const std::string& line : lines) {
+        if (const auto score = scorer.fuzzy_match(line, pattern)) {
+            out += (scores ? std::to_string(*score) + "\t" : "") + line + "\n";
+        }
+    }
+    return out;
+}
+
+TEST_F(Filter, PrintsMatchingLinesInInputOrder) {
+    const Outcome r = run({"fb"}, "foo bar\nxyz\nfooBar\nbf\nlast fb");
+    EXPECT_EQ(r.status, 0);
+    // The last line has no newline; it is still a line, printed with one.
+    EXPECT_EQ(r.out, "foo bar\nfooBar\nlast fb\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(Filter, TheWholePatternCountsSpacesIncluded) {
+    const Outcome r = run({"--scores", "o b"}, "foo bar\nfoobar\nfoo  bar\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected_output({"foo bar", "foobar", "foo  bar"}, "o b", true));
+    EXPECT_EQ(r.out.find("foobar"), std::string::npos);
+}
+
+TEST_F(Filter, EmptyLines) {
+    struct Case {
+        std::string pattern;
+        std::string input;
+        int status;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"fb", "\n\nfb\n\n", 0, "fb\n"},
+        // The empty pattern matches every line, the empty ones too.
+        {"", "\n\nfb\n\n", 0, "\n\nfb\n\n"},
+        {"", "a\n", 0, "a\n"},  // a final newline does not start another line
+        {"", "", 1, ""},
+        {"fb", "\n", 1, ""},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run({"--", c.pattern}, c.input);
+        EXPECT_EQ(r.status, c.status) << '"' << c.pattern << "\" over \"" << c.input << '"';
+        EXPECT_EQ(r.out, c.out) << '"' << c.pattern << "\" over \"" << c.input << '"';
+    }
+}
+
+TEST_F(Filter, ScoresAndSortHighestFirstTiesInInputOrder) {
+    const std::vector<std::string> lines = {"xfb", "foo bar", "fb", "yfb", "f_b", "foo_bar", "zfb"};
+    const Outcome plain = run({"--scores", "fb"}, "xfb\nfoo bar\nfb\nyfb\nf_b\nfoo_bar\nzfb\n");
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.out, expected_output(lines, "fb", true));
+
+    const tessaly::fuzzy::VorloMatcherV2 scorer;
+    std::vector<std::pair<std::int64_t, std::string>> ranked;
+    for (const std::string& line : lines) {
+        ranked.emplace_back(*scorer.fuzzy_match(line, "fb"), line);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string with_scores;
+    std::string without;
+    for (const auto& [score, line] : ranked) {
+        with_scores += std::to_string(score) + "\t" + line + "\n";
+        without += line + "\n";
+    }
+    // The table has ties: xfb, yfb and zfb score alike and keep that order.
+    ASSERT_EQ(scorer.fuzzy_match("xfb", "fb"), scorer.fuzzy_match("zfb", "fb"));
+    ASSERT_LT(without.find("xfb"), without.find("yfb"));
+    ASSERT_LT(without.find("yfb"), without.find("zfb"));
+    const Outcome sorted =
+        run({"--sort", "--scores", "fb"}, "xfb\nfoo bar\nfb\nyfb\nf_b\nfoo_bar\nzfb");
+    EXPECT_EQ(sorted.out, with_scores);
+    EXPECT_EQ(run({"--sort", "fb"}, "xfb\nfoo bar\nfb\nyfb\nf_b\nfoo_bar\nzfb\n").out, without);
+}
+
+TEST_F(Filter, SkipsAndCountsLinesThatAreNotUtf8) {
+    const std::string input =
+        "foo bar\n"
+        "f\xFF b\n"           // a byte that never occurs in UTF-8
+        "f \xE2\x80 b\n"      // a sequence cut short
+        "f\xC0\x80 b\n"       // an overlong encoding
+        "f\xED\xA0\x80 b\n"   // a surrogate
+        "f \xE2\x80\x94 b\n"  // valid: an em dash
+        "fb \xF0\x9F\x98";    // the last line, cut short
+    const Outcome r = run({"fb"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "foo bar\nf \xE2\x80\x94 b\n");
+    EXPECT_EQ(r.err, "tessaly-filter: skipped 5 lines that are not valid UTF-8\n");
+
+    const Outcome one = run({"zz"}, "\xFF\n");
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.err, "tessaly-filter: skipped 1 line that is not valid UTF-8\n");
+}
+
+// Many lines, so that lines straddle the reader's blocks, with a broken line
+// now and then to send a block down the line-by-line check.
+TEST_F(Filter, AgreesWithTheScorerOverManyBlocks) {
+    std::vector<std::string> lines;
+    std::string input;
+    std::size_t broken = 0;
+    for (int i = 0; i < 120000; ++i) {
+        std::string line = (i % 3 ? "kitty: ~/src/project-" : "firefox: tab ") + std::to_string(i);
+        if (i % 7 == 0) {
+            line += " \u2014 Mozilla Firefox";
+        }
+        if (i % 25013 == 0) {
+            input += line + "\xFF\n";
+            ++broken;
+            continue;
+        }
+        input += line + "\n";
+        lines.push_back(std::move(line));
+    }
+    const Outcome r = run({"--scores", "fox1"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected_output(lines, "fox1", true));
+    EXPECT_EQ(r.err, "tessaly-filter: skipped " + std::to_string(broken) +
+                         " lines that are not valid UTF-8\n");
+}
+
+TEST_F(Filter, AOneMegabyteLine) {
+    const std::string long_line = "f" + std::string((1u << 20) + 100, 'x') + "b";
+    const std::string input = "foo bar\n" + long_line + "\nlast fb\n";
+    const Outcome r = run({"--scores", "fb"}, input);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, expected_output({"foo bar", long_line, "last fb"}, "fb", true));
+    // Also as the last line without a newline, which ends the input.
+    const Outcome last = run({"xb"}, "foo bar\n" + long_line);
+    EXPECT_EQ(last.out, long_line + "\n");
+}
+
+TEST_F(Filter, ExitStatusLikeGrep) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{"fb"}, 0},
+        {{"qq"}, 1},
+        {{}, 2},
+        {{"--scores"}, 2},
+        {{"--bogus", "fb"}, 2},
+        {{"fb", "extra"}, 2},
+        {{"\xFF"}, 2},  // the pattern itself is not UTF-8
+        {{"--", "--sort"}, 1},
+        {{"--sort", "--", "fb"}, 0},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, "foo bar\n");
+        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        if (c.status == 2) {
+            EXPECT_FALSE(r.err.empty());
+            EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+TEST_F(Filter, AReadErrorExitsWithTwo) {
+    // A directory opens for reading but every read fails.
+    const Outcome r = run_from({"fb"}, dir_);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read standard input"), std::string::npos);
+}
+
+}  // namespace
