@@ -21,13 +21,15 @@ TEST(HostStringAccounting, EveryHandedOverStringComesBackOnce) {
 
     host.init(dir);
     host.init(dir);
-    // Ready, empty, superseded while running, superseded after finishing.
+    // Ready, empty, superseded while running, superseded after finishing, failed.
     auto three = host.query("rows:3", std::chrono::seconds(10));
     ASSERT_TRUE(three) << three.error();
     auto none = host.query("", std::chrono::seconds(10));
     ASSERT_TRUE(none) << none.error();
     (void)host.get_matches("sleep:100");
     (void)host.get_matches("rows:2");
+    // A worker that fails still releases its text as it unwinds.
+    (void)host.get_matches("fatal");
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     auto last = host.query("rows:1", std::chrono::seconds(10));
     ASSERT_TRUE(last) << last.error();
@@ -40,7 +42,7 @@ TEST(HostStringAccounting, EveryHandedOverStringComesBackOnce) {
     EXPECT_EQ(b.value().outcome, Outcome::Close);
 
     StringAccount after = settled_account(before.live());
-    EXPECT_EQ(after.made - before.made, 2u + 5u + 3u + 1u);
+    EXPECT_EQ(after.made - before.made, 2u + 6u + 3u + 1u);
     EXPECT_EQ(after.destroyed - before.destroyed, after.made - before.made);
     EXPECT_EQ(after.faults, before.faults);
     EXPECT_EQ(host.plugin_faults(), 0u);
