@@ -1,0 +1,257 @@
+// What the loaded plugin does when the compositor misbehaves, one row per
+// behaviour. Every row must end within its bound with the outcome its row
+// names, and the host process must live on. gtest runs each row in a process
+// of its own, so each row owns the environment it sets.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "compositor-sim/simulator.hpp"
+#include "compositor/window_list.hpp"
+#include "host.hpp"
+#include "support.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tessaly::host::Host;
+using tessaly::host::PollState;
+using tessaly::host::testing_support::loaded;
+using tessaly::host::testing_support::poll_until_settled;
+using tessaly::sim::Behaviour;
+using tessaly::sim::Fault;
+using tessaly::sim::Simulator;
+
+constexpr uint64_t SEED = 5;
+const std::string CLIENTS = tessaly::sim::generate_clients_json(12, SEED);
+const char* const SOCKET_WORDS = "A error occured while parsing the output from the hypr socket: ";
+
+// How a row prepares the compositor's side.
+enum class Setup {
+    NoSignature,   // HYPRLAND_INSTANCE_SIGNATURE unset
+    DeadSocket,    // the socket file exists, nobody listens on it
+    NoPermission,  // the socket exists but this process may not connect
+    Simulated,     // the simulator serves with the row's behaviour
+};
+
+enum class Action { Search, Focus };
+
+struct FaultCase {
+    const char* name;
+    Setup setup;
+    std::function<Behaviour()> behaviour;
+    Action action;
+    // Search with the empty text: none gives no rows; k gives one row per
+    // window of CLIENTS plus k.
+    std::optional<size_t> rows;
+    // Text standard error must hold; empty: standard error stays empty.
+    std::string stderr_holds;
+    std::chrono::milliseconds bound;
+};
+
+Behaviour plain(std::function<void(Behaviour&)> change = {}) {
+    Behaviour b;
+    b.clients_json = CLIENTS;
+    if (change)
+        change(b);
+    return b;
+}
+
+// A valid list of about 50 MB: the windows once, then one window whose title
+// is long enough to bring the reply to that size.
+std::string fifty_megabytes() {
+    std::string json = CLIENTS;
+    std::string big = tessaly::sim::generate_clients_json(1, SEED + 1);
+    const size_t title = big.find("\"title\": \"") + 10;
+    big.insert(title, std::string(50u << 20, 'w'));
+    json.pop_back();  // closing bracket (the generator ends with "]")
+    while (json.back() != '}')
+        json.pop_back();
+    json += ",\n" + big.substr(big.find('{'));
+    return json;
+}
+
+const FaultCase CASES[] = {
+    {"NoSignature",
+     Setup::NoSignature,
+     {},
+     Action::Search,
+     std::nullopt,
+     "Is hyprland running?",
+     3000ms},
+    {"SocketFileWithNobodyListening",
+     Setup::DeadSocket,
+     {},
+     Action::Search,
+     std::nullopt,
+     std::string(SOCKET_WORDS) + "SocketIo(",
+     3000ms},
+    {"PermissionDenied", Setup::NoPermission, [] { return plain(); }, Action::Search, std::nullopt,
+     std::string(SOCKET_WORDS) + "SocketIo(", 3000ms},
+    {"AcceptAndHang", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.fault = Fault::NeverAnswer; }); }, Action::Search,
+     std::nullopt, std::string(SOCKET_WORDS) + "SocketIo(", 9000ms},
+    {"CloseWithoutReply", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.fault = Fault::CloseWithoutReply; }); }, Action::Search,
+     std::nullopt, "", 3000ms},
+    {"ReplyCutInsideTheJson", Setup::Simulated,
+     [] {
+         return plain([](Behaviour& b) { b.raw_reply = CLIENTS.substr(0, CLIENTS.size() / 2); });
+     },
+     Action::Search, std::nullopt, "", 3000ms},
+    {"InvalidUtf8", Setup::Simulated,
+     [] {
+         return plain([](Behaviour& b) {
+             std::string bad = CLIENTS;
+             bad.insert(bad.find("\"title\": \"") + 10, "\xff\xfe");
+             b.raw_reply = bad;
+         });
+     },
+     Action::Search, std::nullopt, std::string(SOCKET_WORDS) + "InvalidUtf8(", 3000ms},
+    {"FiftyMegabyteReply", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.clients_json = fifty_megabytes(); }); }, Action::Search,
+     1, "", 20000ms},
+    {"OneByteAtATime", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.chunk_bytes = 1; }); }, Action::Search, 0, "", 5000ms},
+    {"FocusRefused", Setup::Simulated, [] { return plain(); }, Action::Focus, std::nullopt,
+     "Sed: DispatchRejected(", 3000ms},
+};
+
+// Runs with standard error sent to a file, so a row can read what was written.
+class StderrCapture {
+  public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        file_ = std::tmpfile();
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    std::string finish() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::string text;
+        std::rewind(file_);
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, file_))
+            text.append(buf, n);
+        std::fclose(file_);
+        return text;
+    }
+
+  private:
+    int saved_ = -1;
+    FILE* file_ = nullptr;
+};
+
+// A socket file that refuses connections: bound, then closed without listening.
+void make_dead_socket(const std::string& signature) {
+    const std::string dir = "/tmp/hypr/" + signature;
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/.socket.sock";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+}
+
+// Rows a healthy compositor gives for CLIENTS and the empty text: one per
+// window whose class or title is non-empty.
+size_t listed_rows() {
+    auto list = tessaly::compositor::parse_window_list(CLIENTS);
+    EXPECT_TRUE(list.ok());
+    size_t n = 0;
+    while (auto w = list.value().next()) {
+        n += !(w->class_.empty() && w->title.empty());
+    }
+    return n;
+}
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
+    const FaultCase& c = GetParam();
+    Simulator sim;
+    std::string dead_dir;
+    switch (c.setup) {
+        case Setup::NoSignature:
+            unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+            break;
+        case Setup::DeadSocket: {
+            const std::string signature = tessaly::sim::fresh_signature();
+            make_dead_socket(signature);
+            dead_dir = "/tmp/hypr/" + signature;
+            setenv("HYPRLAND_INSTANCE_SIGNATURE", signature.c_str(), 1);
+            break;
+        }
+        case Setup::NoPermission:
+        case Setup::Simulated:
+            sim.set_behaviour(c.behaviour());
+            ASSERT_TRUE(sim.start().ok());
+            setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+            break;
+    }
+    if (c.setup == Setup::NoPermission) {
+        // Root passes every permission check, so the row acts as an
+        // unprivileged user until it is done (the simulator, still root,
+        // then removes its directory).
+        ASSERT_EQ(chmod(sim.socket_path().c_str(), 0600), 0);
+        if (geteuid() == 0) {
+            ASSERT_EQ(setegid(65534), 0);
+            ASSERT_EQ(seteuid(65534), 0);
+        } else {
+            ASSERT_EQ(chmod(sim.socket_path().c_str(), 0), 0);
+        }
+    }
+
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const auto start = std::chrono::steady_clock::now();
+    StderrCapture capture;
+    if (c.action == Action::Search) {
+        auto poll = poll_until_settled(host, host.get_matches(""), c.bound + 5s);
+        const std::string err = capture.finish();
+        ASSERT_EQ(poll.state, PollState::Ready);
+        EXPECT_EQ(poll.rows.size(), c.rows ? listed_rows() + *c.rows : 0);
+        if (c.stderr_holds.empty()) {
+            EXPECT_EQ(err, "");
+        } else {
+            EXPECT_NE(err.find(c.stderr_holds), std::string::npos) << err;
+        }
+    } else {
+        tessaly::host::Row row{"Hyprland", "nobody: here", false, "nobody", 999999u};
+        auto selected = host.select(row);
+        const std::string err = capture.finish();
+        ASSERT_TRUE(selected.ok());
+        EXPECT_EQ(selected.value().outcome, tessaly::host::Outcome::Close);
+        EXPECT_EQ(err.rfind(c.stderr_holds, 0), 0u) << err;
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, c.bound);
+    if (c.setup == Setup::NoPermission && getuid() == 0) {
+        ASSERT_EQ(seteuid(0), 0);
+        ASSERT_EQ(setegid(0), 0);
+    }
+    if (!dead_dir.empty())
+        std::filesystem::remove_all(dead_dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Compositor, FaultMatrix, ::testing::ValuesIn(CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
