@@ -1,6 +1,5 @@
-// The scorer against a plain transcription of the scoring rules: the whole
-// matrix, every row over every column from its first possible one, the
-// position bonuses as an array. The scorer keeps two rows, bounds each row by
+// The scorer against a plain transcription of the scoring rules
+// (reference_score.hpp). The scorer keeps two rows, bounds each row by
 // the pattern's last possible positions and scores ASCII texts as bytes; none
 // of that may change a single score.
 
@@ -10,93 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "fuzzy/matcher.hpp"
-#include "fuzzy/prefilter.hpp"
-#include "fuzzy/utf8.hpp"
+#include "reference_score.hpp"
 
 namespace tessaly::fuzzy {
 namespace {
 
-std::u32string decode(std::string_view text) {
-    std::u32string out(text.size(), 0);
-    out.resize(decode_utf8(text, out.data()));
-    return out;
-}
-
-std::optional<std::int64_t> reference_score(std::string_view choice_text,
-                                            std::string_view pattern_text, CaseRule rule) {
-    const ScoreSettings s;
-    if (pattern_text.empty()) {
-        return 0;
-    }
-    const bool sensitive = resolve_case(rule, pattern_text);
-    const std::u32string choice = decode(choice_text);
-    const std::u32string pattern = decode(pattern_text);
-    const auto first = cheap_matches(choice, pattern, sensitive);
-    if (!first) {
-        return std::nullopt;
-    }
-    const std::size_t m = choice.size();
-    const std::size_t n = pattern.size();
-
-    std::vector<std::int32_t> bonus(m + 1, 0);
-    for (std::size_t j = 1; j <= m; ++j) {
-        switch (word_role(j == 1 ? 0 : choice[j - 2], choice[j - 1])) {
-            case WordRole::WordStart:
-                bonus[j] = s.word_start_bonus;
-                break;
-            case WordRole::AfterPunct:
-                bonus[j] = s.after_punct_bonus;
-                break;
-            case WordRole::CamelHump:
-                bonus[j] = s.camel_bonus;
-                break;
-            case WordRole::Inner:
-                bonus[j] = 0;
-                break;
-        }
-    }
-    if (m > 0) {
-        bonus[1] *= s.first_char_factor;
-    }
-
-    std::vector<std::vector<MatrixCell>> rows(n + 1, std::vector<MatrixCell>(m + 1));
-    for (MatrixCell& cell : rows[0]) {
-        cell = MatrixCell{IMPOSSIBLE_SCORE, s.gap_extend, 0, false, false};
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::vector<MatrixCell>& prev = rows[i];
-        std::vector<MatrixCell>& cur = rows[i + 1];
-        cur[(*first)[i]] = MatrixCell{IMPOSSIBLE_SCORE, IMPOSSIBLE_SCORE, 0, false, false};
-        for (std::size_t j = (*first)[i] + 1; j <= m; ++j) {
-            const MatrixCell& diag = prev[j - 1];
-            const MatrixCell& left = cur[j - 1];
-            MatrixCell& cell = cur[j];
-            if (chars_match(choice[j - 1], pattern[i], sensitive)) {
-                std::int32_t reward = s.match_reward;
-                if (!sensitive && choice[j - 1] != pattern[i]) {
-                    reward += s.case_penalty;
-                }
-                reward = static_cast<std::uint16_t>(reward < 0 ? 0 : reward);
-                const std::int32_t run = std::max({s.run_bonus, bonus[j], diag.carried_bonus});
-                cell.carried_bonus = run;
-                const std::int32_t from_run = diag.m_score + run;
-                const std::int32_t from_gap = diag.p_score + bonus[j];
-                cell.m_score = (from_run >= from_gap ? from_run : from_gap) + reward;
-            } else {
-                cell.m_score = IMPOSSIBLE_SCORE;
-                cell.carried_bonus = 0;
-            }
-            cell.p_score =
-                std::max(left.m_score + s.gap_open + s.gap_extend, left.p_score + s.gap_extend);
-        }
-    }
-    std::int32_t best = IMPOSSIBLE_SCORE;
-    for (std::size_t j = (*first)[n - 1]; j <= m; ++j) {
-        best = std::max(best, rows[n][j].m_score);
-    }
-    return best;
-}
+using reference::decode;
+using reference::reference_score;
 
 // Window-like texts: both cases, separators, punctuation, digits, and
 // characters of two, three and four bytes.
