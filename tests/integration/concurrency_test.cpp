@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -70,6 +71,13 @@ TEST(Overlap, SideCallsDuringSupersededSearches) {
 // Globals have no destructors, so a process may end while searches still run.
 TEST(Overlap, ProcessExitsCleanlyWhileSearchesRun) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The newest job keeps its joinable worker in the slot until polled, so a
+    // thread sanitizer in the child would call the exit a thread leak.
+    std::string tsan = "report_thread_leaks=0";
+    if (const char* options = std::getenv("TSAN_OPTIONS")) {
+        tsan = std::string(options) + " " + tsan;
+    }
+    ::setenv("TSAN_OPTIONS", tsan.c_str(), 1);
     EXPECT_EXIT(
         {
             const Host& host = loaded(TESSALY_TESTBODIES_PATH);

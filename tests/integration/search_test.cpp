@@ -1,0 +1,261 @@
+// The window search through the real plugin: typed text in, rows out, with the
+// compositor simulator serving the window list. Each test runs in its own
+// process (ctest runs every discovered test alone), so each may point
+// HYPRLAND_INSTANCE_SIGNATURE at its own simulator before the plugin reads it.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "compositor-sim/simulator.hpp"
+#include "search/windows.hpp"
+#include "support.hpp"
+
+namespace tessaly::host {
+namespace {
+
+using namespace testing_support;
+using search::testing_windows::clients_json;
+using search::testing_windows::Window;
+
+constexpr auto QUERY_TIMEOUT = std::chrono::seconds(10);
+
+// Every row the plugin makes has this shape; only the window's own three
+// fields differ.
+Row row(std::string description, std::string icon, uint64_t id) {
+    return Row{"Hyprland", std::move(description), false, std::move(icon), id};
+}
+
+// A small session with the awkward windows side by side: one with neither
+// class nor title, one without a title, one without a class, and two windows
+// that differ only in pid.
+const std::vector<Window>& session() {
+    static const std::vector<Window> windows = {
+        {"firefox", "Hyprland Wiki — Mozilla Firefox", 1237},
+        {"kitty", "htop", 1495},
+        {"", "", 2822},
+        {"kitty", "htop", 1534},
+        {"Alacritty", "", 1584},
+        {"", "Downloads", 2353},
+        {"hyprpaper", "wallpaper", 2400},
+        {"mpv", "東京の夜景.mkv - mpv", 2277},
+    };
+    return windows;
+}
+
+const Row FIREFOX = row("firefox: Hyprland Wiki — Mozilla Firefox", "firefox", 1237);
+const Row HTOP_1 = row("kitty: htop", "kitty", 1495);
+const Row HTOP_2 = row("kitty: htop", "kitty", 1534);
+const Row ALACRITTY = row("Alacritty: ", "Alacritty", 1584);
+const Row DOWNLOADS = row(": Downloads", "", 2353);
+const Row HYPRPAPER = row("hyprpaper: wallpaper", "hyprpaper", 2400);
+const Row MPV = row("mpv: 東京の夜景.mkv - mpv", "mpv", 2277);
+const std::vector<Row> EVERY_LISTED = {FIREFOX, HTOP_1, HTOP_2, ALACRITTY, DOWNLOADS, HYPRPAPER, MPV};
+
+struct SearchCase {
+    std::string name;
+    std::vector<Window> windows;
+    std::string typed;
+    std::vector<Row> rows;
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<SearchCase> search_cases() {
+    return {
+        {"EmptyTextListsEveryWindowButTheBlankOne", session(), "", EVERY_LISTED},
+        // The blank window's text would be ": ", which this pattern matches.
+        {"BlankWindowNeverListedEvenForTheSeparator", session(), ": ", EVERY_LISTED},
+        {"ClassOnlyWindowEndsInTheBlank", session(), "Alacritty: ", {ALACRITTY}},
+        {"TitleOnlyWindowHasAnEmptyIcon", session(), "downl", {DOWNLOADS}},
+        {"SameClassAndTitleGiveOneRowEach", session(), "htop", {HTOP_1, HTOP_2}},
+        {"PatternSpansClassSeparatorAndTitle", session(), "ty: ht", {HTOP_1, HTOP_2}},
+        // A capital letter makes the comparison exact, so hyprpaper stays out.
+        {"CapitalLetterMatchesOnlyItsCase", session(), "Hypr", {FIREFOX}},
+        {"LowerCaseMatchesEitherCase", session(), "hypr", {FIREFOX, HYPRPAPER}},
+        {"NonAsciiText", session(), "東京mpv", {MPV}},
+        {"NothingMatches", session(), "zzz", {}},
+        {"TypedTextIsNotTrimmed", session(), " htop", {HTOP_1, HTOP_2}},
+        {"TypedTextLongerThanEveryWindow", session(), std::string(200, 'k'), {}},
+        // The later window scores far higher; the rows still follow the list.
+        {"CompositorOrderOverScore",
+         {{"xfxixrxex", "notes", 1}, {"fire", "fire", 2}},
+         "fire",
+         {row("xfxixrxex: notes", "xfxixrxex", 1), row("fire: fire", "fire", 2)}},
+        {"PidWidenedWithItsSign",
+         {{"kitty", "a", -1}, {"kitty", "b", INT32_MIN}, {"kitty", "c", INT32_MAX}, {"kitty", "d", 0}},
+         "",
+         {row("kitty: a", "kitty", UINT64_MAX), row("kitty: b", "kitty", 0xFFFFFFFF80000000u),
+          row("kitty: c", "kitty", 2147483647u), row("kitty: d", "kitty", 0)}},
+        {"NoWindows", {}, "", {}},
+        {"OnlyBlankWindows", {{"", "", 1}, {"", "", 2}}, "", {}},
+    };
+}
+
+class WindowSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(WindowSearch, RowsFollowTheCompositorsList) {
+    const SearchCase& c = GetParam();
+    sim::Simulator simulator(sim::SimulatorOptions{.behaviour = {.clients_json = clients_json(c.windows)}});
+    ASSERT_TRUE(simulator.start());
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const StringAccount before = host_string_account();
+
+    auto rows = host.query(c.typed, QUERY_TIMEOUT);
+    ASSERT_TRUE(rows) << rows.error();
+    EXPECT_EQ(rows.value(), c.rows);
+    // One window-list request per search, nothing else.
+    EXPECT_EQ(simulator.requests(), std::vector<std::string>{"j/clients"});
+    // The typed text went back through the host's table exactly once.
+    const StringAccount after = settled_account(before.live());
+    EXPECT_EQ(after.made - before.made, 1u);
+    EXPECT_EQ(after.destroyed - before.destroyed, 1u);
+    EXPECT_EQ(after.faults, before.faults);
+    EXPECT_EQ(host.plugin_faults(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSearch, ::testing::ValuesIn(search_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// Every way the window-list request can fail ends in the same empty list.
+struct FailureCase {
+    std::string name;
+    // Sets the simulator up (or leaves it unstarted) and the environment.
+    std::function<void(sim::Simulator&)> arrange;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+void serve(sim::Simulator& simulator, sim::Behaviour behaviour) {
+    simulator.set_behaviour(std::move(behaviour));
+    ASSERT_TRUE(simulator.start());
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+}
+
+std::vector<FailureCase> failure_cases() {
+    const std::string listed = clients_json(session());
+    std::string missing_key = listed;
+    missing_key.erase(missing_key.rfind("\"mapped\": true, "), 16);
+    return {
+        {"SignatureUnset", [](sim::Simulator&) { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }},
+        {"NoCompositorRunning",
+         [](sim::Simulator& s) {
+             ::setenv("HYPRLAND_INSTANCE_SIGNATURE", s.signature().c_str(), 1);
+         }},
+        {"ClosedWithoutReply",
+         [=](sim::Simulator& s) {
+             serve(s, {.clients_json = listed, .fault = sim::Fault::CloseWithoutReply});
+         }},
+        {"ClosedOnAccept",
+         [=](sim::Simulator& s) {
+             serve(s, {.clients_json = listed, .fault = sim::Fault::CloseOnAccept});
+         }},
+        {"ReplyNotJson", [](sim::Simulator& s) { serve(s, {.raw_reply = "unknown request"}); }},
+        {"ReplyNotUtf8", [](sim::Simulator& s) { serve(s, {.raw_reply = "[\"\xff\xfe\"]"}); }},
+        {"OneWindowLacksAKey",
+         [=](sim::Simulator& s) { serve(s, {.clients_json = missing_key}); }},
+        {"ReplyTruncated",
+         [=](sim::Simulator& s) {
+             serve(s, {.clients_json = listed.substr(0, listed.size() / 2)});
+         }},
+    };
+}
+
+class WindowSearchFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(WindowSearchFailure, GivesReadyWithNoRows) {
+    sim::Simulator simulator;
+    GetParam().arrange(simulator);
+    if (HasFatalFailure()) {
+        return;
+    }
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const StringAccount before = host_string_account();
+
+    const Poll p = poll_until_settled(host, host.get_matches("fire"));
+    ASSERT_EQ(p.state, PollState::Ready) << state_name(p.state);
+    EXPECT_TRUE(p.rows.empty());
+    EXPECT_EQ(p.length, 0u);
+    EXPECT_EQ(p.capacity, 0u);
+    EXPECT_EQ(p.buffer, alignof(boundary::Match));
+    const StringAccount after = settled_account(before.live());
+    EXPECT_EQ(after.destroyed - before.destroyed, 1u);
+    EXPECT_EQ(after.faults, before.faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowSearchFailure, ::testing::ValuesIn(failure_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The settings are read and kept, and play no part in a search: a typed text
+// that begins with the configured prefix is still scored whole.
+TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
+    sim::Simulator simulator(sim::SimulatorOptions{
+        .behaviour = {.clients_json = clients_json({{"firefox", "Mozilla Firefox", 1},
+                                                    {"Hyprland", "fox", 2}})}});
+    ASSERT_TRUE(simulator.start());
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    char dir[] = "/tmp/tessaly-search-settings-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/tessaly.ron";
+    std::ofstream(file) << "Config(prefix: \"hy\")\n";
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    host.init(dir);
+
+    // Whole, "hyfox" fits only the second window; without its prefix, "fox"
+    // would fit both. Asked twice, the second time with the settings surely read.
+    const std::vector<Row> whole = {row("Hyprland: fox", "Hyprland", 2)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto rows = host.query("hyfox", QUERY_TIMEOUT);
+        ASSERT_TRUE(rows) << rows.error();
+        EXPECT_EQ(rows.value(), whole) << "attempt " << attempt;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ::unlink(file.c_str());
+    ::rmdir(dir);
+}
+
+// Typing fast: each keystroke supersedes the search before it, and every one
+// of them still runs to its end and gives its typed text back.
+TEST(WindowSearchTyping, SupersededSearchesRunToTheirEnd) {
+    sim::Simulator simulator(
+        sim::SimulatorOptions{.behaviour = {.clients_json = clients_json(session())}});
+    ASSERT_TRUE(simulator.start());
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const StringAccount before = host_string_account();
+
+    const std::vector<std::string> keystrokes = {"h", "ht", "hto", "htop"};
+    uint64_t last = 0;
+    for (const std::string& typed : keystrokes) {
+        last = host.get_matches(typed);
+    }
+    const Poll p = poll_until_settled(host, last);
+    ASSERT_EQ(p.state, PollState::Ready) << state_name(p.state);
+    EXPECT_EQ(p.rows, (std::vector<Row>{HTOP_1, HTOP_2}));
+    const StringAccount after = settled_account(before.live());
+    EXPECT_EQ(after.destroyed - before.destroyed, keystrokes.size());
+    EXPECT_EQ(after.faults, before.faults);
+    // The superseded searches finish unseen; each made its own request.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (simulator.requests().size() < keystrokes.size() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(simulator.requests().size(), keystrokes.size());
+}
+
+}  // namespace
+}  // namespace tessaly::host
