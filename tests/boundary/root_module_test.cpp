@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "boundary/descriptions.hpp"
 #include "core/fatal.hpp"
@@ -34,8 +35,15 @@ PluginRef build_fails() {
     fatal("building the root module failed on purpose");
 }
 
+// Root module blocks are never freed; keeping them reachable tells a leak
+// checker so.
 ModuleLoadResult load() {
-    return load_root_module_with(&build);
+    static auto* built = new std::vector<PluginRef>;
+    ModuleLoadResult result = load_root_module_with(&build);
+    if (result.tag == LOAD_SUCCESS) {
+        built->push_back(result.payload.root);
+    }
+    return result;
 }
 
 TEST(RootModule, EachLoadBuildsANewBlockWithTheSameContent) {

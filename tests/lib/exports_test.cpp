@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boundary/records.hpp"
 
@@ -60,7 +61,10 @@ TEST_P(Plugin, HeaderIsReadableAfterLoading) {
     EXPECT_FALSE(slot.lock_table->try_lock(&slot.lock));
     slot.lock_table->unlock(&slot.lock);
     EXPECT_EQ(slot.lock, 0);
-    // The library stays loaded: the blocks it built are never freed.
+    // The library stays loaded: the blocks it built are never freed, and stay
+    // reachable for a leak checker.
+    static auto* built = new std::vector<boundary::PluginRef>;
+    built->push_back(second.payload.root);
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, Plugin,
