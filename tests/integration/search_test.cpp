@@ -23,8 +23,7 @@ namespace tessaly::host {
 namespace {
 
 using namespace testing_support;
-using search::testing_windows::clients_json;
-using search::testing_windows::Window;
+using namespace search::testing_windows;
 
 constexpr auto QUERY_TIMEOUT = std::chrono::seconds(10);
 
@@ -58,7 +57,8 @@ const Row ALACRITTY = row("Alacritty: ", "Alacritty", 1584);
 const Row DOWNLOADS = row(": Downloads", "", 2353);
 const Row HYPRPAPER = row("hyprpaper: wallpaper", "hyprpaper", 2400);
 const Row MPV = row("mpv: 東京の夜景.mkv - mpv", "mpv", 2277);
-const std::vector<Row> EVERY_LISTED = {FIREFOX, HTOP_1, HTOP_2, ALACRITTY, DOWNLOADS, HYPRPAPER, MPV};
+const std::vector<Row> EVERY_LISTED = {FIREFOX,   HTOP_1,    HTOP_2, ALACRITTY,
+                                       DOWNLOADS, HYPRPAPER, MPV};
 
 struct SearchCase {
     std::string name;
@@ -93,7 +93,10 @@ std::vector<SearchCase> search_cases() {
          "fire",
          {row("xfxixrxex: notes", "xfxixrxex", 1), row("fire: fire", "fire", 2)}},
         {"PidWidenedWithItsSign",
-         {{"kitty", "a", -1}, {"kitty", "b", INT32_MIN}, {"kitty", "c", INT32_MAX}, {"kitty", "d", 0}},
+         {{"kitty", "a", -1},
+          {"kitty", "b", INT32_MIN},
+          {"kitty", "c", INT32_MAX},
+          {"kitty", "d", 0}},
          "",
          {row("kitty: a", "kitty", UINT64_MAX), row("kitty: b", "kitty", 0xFFFFFFFF80000000u),
           row("kitty: c", "kitty", 2147483647u), row("kitty: d", "kitty", 0)}},
@@ -106,9 +109,8 @@ class WindowSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(WindowSearch, RowsFollowTheCompositorsList) {
     const SearchCase& c = GetParam();
-    sim::Simulator simulator(sim::SimulatorOptions{.behaviour = {.clients_json = clients_json(c.windows)}});
-    ASSERT_TRUE(simulator.start());
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(c.windows))));
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     const StringAccount before = host_string_account();
 
@@ -139,12 +141,6 @@ void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void serve(sim::Simulator& simulator, sim::Behaviour behaviour) {
-    simulator.set_behaviour(std::move(behaviour));
-    ASSERT_TRUE(simulator.start());
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
-}
-
 std::vector<FailureCase> failure_cases() {
     const std::string listed = clients_json(session());
     std::string missing_key = listed;
@@ -156,21 +152,14 @@ std::vector<FailureCase> failure_cases() {
              ::setenv("HYPRLAND_INSTANCE_SIGNATURE", s.signature().c_str(), 1);
          }},
         {"ClosedWithoutReply",
-         [=](sim::Simulator& s) {
-             serve(s, {.clients_json = listed, .fault = sim::Fault::CloseWithoutReply});
-         }},
+         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseWithoutReply)); }},
         {"ClosedOnAccept",
-         [=](sim::Simulator& s) {
-             serve(s, {.clients_json = listed, .fault = sim::Fault::CloseOnAccept});
-         }},
-        {"ReplyNotJson", [](sim::Simulator& s) { serve(s, {.raw_reply = "unknown request"}); }},
-        {"ReplyNotUtf8", [](sim::Simulator& s) { serve(s, {.raw_reply = "[\"\xff\xfe\"]"}); }},
-        {"OneWindowLacksAKey",
-         [=](sim::Simulator& s) { serve(s, {.clients_json = missing_key}); }},
+         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseOnAccept)); }},
+        {"ReplyNotJson", [](sim::Simulator& s) { serve(s, answering("unknown request")); }},
+        {"ReplyNotUtf8", [](sim::Simulator& s) { serve(s, answering("[\"\xff\xfe\"]")); }},
+        {"OneWindowLacksAKey", [=](sim::Simulator& s) { serve(s, listing(missing_key)); }},
         {"ReplyTruncated",
-         [=](sim::Simulator& s) {
-             serve(s, {.clients_json = listed.substr(0, listed.size() / 2)});
-         }},
+         [=](sim::Simulator& s) { serve(s, listing(listed.substr(0, listed.size() / 2))); }},
     };
 }
 
@@ -202,11 +191,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, WindowSearchFailure, ::testing::ValuesIn(failure
 // The settings are read and kept, and play no part in a search: a typed text
 // that begins with the configured prefix is still scored whole.
 TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
-    sim::Simulator simulator(sim::SimulatorOptions{
-        .behaviour = {.clients_json = clients_json({{"firefox", "Mozilla Firefox", 1},
-                                                    {"Hyprland", "fox", 2}})}});
-    ASSERT_TRUE(simulator.start());
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(
+        serve(simulator,
+              listing(clients_json({{"firefox", "Mozilla Firefox", 1}, {"Hyprland", "fox", 2}}))));
     char dir[] = "/tmp/tessaly-search-settings-XXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string file = std::string(dir) + "/tessaly.ron";
@@ -221,7 +209,9 @@ TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
         auto rows = host.query("hyfox", QUERY_TIMEOUT);
         ASSERT_TRUE(rows) << rows.error();
         EXPECT_EQ(rows.value(), whole) << "attempt " << attempt;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (attempt == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
     }
     ::unlink(file.c_str());
     ::rmdir(dir);
@@ -230,10 +220,8 @@ TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
 // Typing fast: each keystroke supersedes the search before it, and every one
 // of them still runs to its end and gives its typed text back.
 TEST(WindowSearchTyping, SupersededSearchesRunToTheirEnd) {
-    sim::Simulator simulator(
-        sim::SimulatorOptions{.behaviour = {.clients_json = clients_json(session())}});
-    ASSERT_TRUE(simulator.start());
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(session()))));
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     const StringAccount before = host_string_account();
 
