@@ -169,11 +169,14 @@ class Reader {
                 e, data_,
                 e == simdjson::INCORRECT_TYPE ? "the reply must be one array of windows" : "");
         }
+        // A compositor window takes some 700 bytes of text; guessing low only
+        // costs a reallocation.
+        records.reserve(std::min<std::size_t>(size_ / 1024 + 1, 1u << 16));
         for (auto element : list) {
-            od::value v;
-            if (auto e = element.get(v)) {
+            if (auto e = element.error()) {
                 return fail(e);
             }
+            od::value& v = element.value_unsafe();
             records.emplace_back();
             if (!read_window(v, records.back())) {
                 return false;
@@ -187,7 +190,7 @@ class Reader {
         return true;
     }
 
-    bool read_window(od::value v, WindowRecord& w) {
+    bool read_window(od::value& v, WindowRecord& w) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -213,13 +216,13 @@ class Reader {
     bool read_window_object(od::object& object, WindowRecord& w, const char* start) {
         std::uint32_t seen = 0;
         for (auto field_result : object) {
-            od::field field;
-            if (auto e = std::move(field_result).get(field)) {
+            if (auto e = field_result.error()) {
                 return fail(e);
             }
+            od::field& field = field_result.value_unsafe();
             const char* at = location_of_key(field);
             std::string_view key;
-            if (auto e = field.unescaped_key().get(key)) {
+            if (auto e = key_of(field).get(key)) {
                 return fail(e, at);
             }
             const Key k = window_key(key);
@@ -253,10 +256,10 @@ class Reader {
     bool read_window_array(od::array& array, WindowRecord& w, const char* at) {
         unsigned count = 0;
         for (auto element : array) {
-            od::value v;
-            if (auto e = element.get(v)) {
+            if (auto e = element.error()) {
                 return fail(e);
             }
+            od::value& v = element.value_unsafe();
             if (count == WINDOW_KEYS) {
                 return fail_at("a window array must hold exactly 18 values, it holds more",
                                v.raw_json_token().data());
@@ -274,7 +277,7 @@ class Reader {
         return true;
     }
 
-    bool read_field(Key k, od::value v, WindowRecord& w) {
+    bool read_field(Key k, od::value& v, WindowRecord& w) {
         switch (k) {
             case Key::Address:
                 return read_string(v, w.address, k);
@@ -318,7 +321,7 @@ class Reader {
         return skip_value(v, 2);
     }
 
-    bool read_string(od::value v, std::string& out, Key k) {
+    bool read_string(od::value& v, std::string& out, Key k) {
         const char* at = v.raw_json_token().data();
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
@@ -328,7 +331,7 @@ class Reader {
         return true;
     }
 
-    bool read_bool(od::value v, bool& out, Key k) {
+    bool read_bool(od::value& v, bool& out, Key k) {
         const char* at = v.raw_json_token().data();
         if (auto e = v.get_bool().get(out)) {
             return fail(e, at, key_context(k, "must be true or false"));
@@ -337,7 +340,7 @@ class Reader {
     }
 
     template <class Int>
-    bool read_int(od::value v, Int& out, std::string_view name) {
+    bool read_int(od::value& v, Int& out, std::string_view name) {
         const char* at = v.raw_json_token().data();
         std::int64_t x = 0;
         if (auto e = v.get_int64().get(x)) {
@@ -352,7 +355,7 @@ class Reader {
         return true;
     }
 
-    bool read_pair(od::value v, std::array<std::int16_t, 2>& out, Key k) {
+    bool read_pair(od::value& v, std::array<std::int16_t, 2>& out, Key k) {
         const char* at = v.raw_json_token().data();
         od::array array;
         if (auto e = v.get_array().get(array)) {
@@ -360,10 +363,10 @@ class Reader {
         }
         std::size_t count = 0;
         for (auto element : array) {
-            od::value item;
-            if (auto e = element.get(item)) {
+            if (auto e = element.error()) {
                 return fail(e);
             }
+            od::value& item = element.value_unsafe();
             if (count == 2) {
                 return fail_at(key_context(k, "must hold exactly 2 integers, it holds more"),
                                item.raw_json_token().data());
@@ -381,17 +384,17 @@ class Reader {
         return true;
     }
 
-    bool read_grouped(od::value v, std::vector<std::string>& out) {
+    bool read_grouped(od::value& v, std::vector<std::string>& out) {
         const char* at = v.raw_json_token().data();
         od::array array;
         if (auto e = v.get_array().get(array)) {
             return fail(e, at, key_context(Key::Grouped, "must be an array of strings"));
         }
         for (auto element : array) {
-            od::value item;
-            if (auto e = element.get(item)) {
+            if (auto e = element.error()) {
                 return fail(e);
             }
+            od::value& item = element.value_unsafe();
             out.emplace_back();
             if (!read_string(item, out.back(), Key::Grouped)) {
                 return false;
@@ -400,7 +403,7 @@ class Reader {
         return true;
     }
 
-    bool read_swallowing(od::value v, std::optional<std::string>& out) {
+    bool read_swallowing(od::value& v, std::optional<std::string>& out) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -421,7 +424,7 @@ class Reader {
         return read_string(v, *out, Key::Swallowing);
     }
 
-    bool read_workspace(od::value v, WorkspaceRef& out) {
+    bool read_workspace(od::value& v, WorkspaceRef& out) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -434,10 +437,10 @@ class Reader {
             }
             std::size_t count = 0;
             for (auto element : array) {
-                od::value item;
-                if (auto e = element.get(item)) {
+                if (auto e = element.error()) {
                     return fail(e);
                 }
+                od::value& item = element.value_unsafe();
                 bool ok = false;
                 if (count == 0) {
                     ok = read_int(item, out.id, "workspace\" \"id");
@@ -466,13 +469,13 @@ class Reader {
         bool seen_id = false;
         bool seen_name = false;
         for (auto field_result : object) {
-            od::field field;
-            if (auto e = std::move(field_result).get(field)) {
+            if (auto e = field_result.error()) {
                 return fail(e);
             }
+            od::field& field = field_result.value_unsafe();
             const char* key_at = location_of_key(field);
             std::string_view key;
-            if (auto e = field.unescaped_key().get(key)) {
+            if (auto e = key_of(field).get(key)) {
                 return fail(e, key_at);
             }
             if (key == "id" || key == "name") {
@@ -499,7 +502,7 @@ class Reader {
         return true;
     }
 
-    bool read_workspace_name(od::value v, std::string& out) {
+    bool read_workspace_name(od::value& v, std::string& out) {
         const char* at = v.raw_json_token().data();
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
@@ -512,15 +515,21 @@ class Reader {
     // Walks a value under a key nobody reads and checks it is well-formed JSON
     // all the way down. An explicit stack instead of recursion: nesting depth
     // comes from the compositor and must not decide how much stack we use.
-    bool skip_value(od::value v, std::size_t parent_depth) {
+    bool skip_value(od::value& v, std::size_t parent_depth) {
         stack_.clear();
         od::value current = v;
+        if (!check_one(current, parent_depth)) {
+            return false;
+        }
+        if (stack_.empty()) {
+            return true;
+        }
         for (;;) {
-            if (!check_one(current, parent_depth)) {
-                return false;
-            }
             if (!next_child(current)) {
                 return !error_;
+            }
+            if (!check_one(current, parent_depth)) {
+                return false;
             }
         }
     }
@@ -625,7 +634,7 @@ class Reader {
                 }
                 const char* at = location_of_key(field);
                 std::string_view key;
-                if (auto e = field.unescaped_key().get(key)) {
+                if (auto e = key_of(field).get(key)) {
                     return fail(e, at);
                 }
                 out = field.value();
@@ -679,6 +688,20 @@ class Reader {
             }
         }
         return fail_at("the reply ends inside the window list", data_ + size_);
+    }
+
+    // Keys almost never hold escapes; those without one are used in place, and
+    // only the rest are decoded (which also checks their escapes).
+    static simdjson::simdjson_result<std::string_view> key_of(od::field& field) {
+        const char* raw = reinterpret_cast<const char*>(field.key().raw());
+        for (const char* p = raw;; ++p) {
+            if (*p == '"') {
+                return std::string_view(raw, static_cast<std::size_t>(p - raw));
+            }
+            if (*p == '\\') {
+                return field.unescaped_key();
+            }
+        }
     }
 
     static const char* location_of_key(od::field& field) {

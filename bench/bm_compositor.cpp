@@ -1,0 +1,78 @@
+// The window-list reader against simdjson's own DOM parse of the same bytes
+// (which validates them and builds nothing we keep: our floor), and the bare
+// exchange with the in-process simulator.
+
+#include <benchmark/benchmark.h>
+#include <simdjson.h>
+#include <stdlib.h>
+
+#include <map>
+#include <memory>
+
+#include "compositor-sim/simulator.hpp"
+#include "compositor/compositor.hpp"
+
+namespace {
+
+const std::string& clients_reply(std::size_t n) {
+    static std::map<std::size_t, std::string> replies;
+    auto it = replies.find(n);
+    if (it == replies.end()) {
+        it = replies.emplace(n, tessaly::sim::generate_clients_json(n, 2024)).first;
+    }
+    return it->second;
+}
+
+void BM_WindowListParse(benchmark::State& state) {
+    const std::string& reply = clients_reply(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        auto windows = tessaly::compositor::parse_window_list(reply);
+        if (!windows.ok()) {
+            state.SkipWithError(windows.error().debug().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(windows);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
+
+void BM_SimdjsonDomParse(benchmark::State& state) {
+    const simdjson::padded_string reply(clients_reply(static_cast<std::size_t>(state.range(0))));
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(reply).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the reply");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_SimdjsonDomParse)->Arg(30)->Arg(1000)->Arg(10000);
+
+void BM_Exchange(benchmark::State& state) {
+    tessaly::sim::Behaviour behaviour;
+    behaviour.clients_json = clients_reply(static_cast<std::size_t>(state.range(0)));
+    tessaly::sim::Simulator sim(tessaly::sim::SimulatorOptions{{}, {}, behaviour});
+    if (auto started = sim.start(); !started) {
+        state.SkipWithError(started.error().c_str());
+        return;
+    }
+    const std::string path = sim.socket_path();
+    for (auto _ : state) {
+        auto reply = tessaly::compositor::compositor_exchange(
+            path, {"clients", tessaly::compositor::RequestFlag::Json});
+        if (!reply.ok()) {
+            state.SkipWithError(reply.error().debug().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(reply);
+    }
+    state.SetBytesProcessed(
+        static_cast<int64_t>(state.iterations() * behaviour.clients_json.size()));
+}
+BENCHMARK(BM_Exchange)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+
+}  // namespace
