@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-FatalFailure::FatalFailure(std::string message, std::source_location where)
+FatalFailure::FatalFailure(std::string message, RaisedAt where)
     : message_(std::move(message)), where_(where) {}
 
 void write_stderr(std::string_view text) noexcept {
@@ -23,18 +23,18 @@ void write_stderr(std::string_view text) noexcept {
     }
 }
 
-void fatal(std::string_view message, std::source_location where) {
+void fatal(std::string_view message, const char* file, uint32_t line_number) {
     char line[24];
-    auto [end, ec] = std::to_chars(line, line + sizeof line, where.line());
+    auto [end, ec] = std::to_chars(line, line + sizeof line, line_number);
     (void)ec;
     write_stderr("fatal failure: ");
     write_stderr(message);
     write_stderr(", at ");
-    write_stderr(where.file_name());
+    write_stderr(file);
     write_stderr(":");
     write_stderr(std::string_view(line, static_cast<size_t>(end - line)));
     write_stderr("\n");
-    throw FatalFailure(std::string(message), where);
+    throw FatalFailure(std::string(message), RaisedAt{file, line_number});
 }
 
 }  // namespace tessaly

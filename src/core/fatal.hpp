@@ -3,26 +3,33 @@
 // failure's own description to standard error at once, then unwinds the thread
 // with a FatalFailure. Ordinary failures are values (see result.hpp), never this.
 
+#include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <string_view>
 
 namespace tessaly {
 
-class FatalFailure : public std::exception {
-public:
-    FatalFailure(std::string message, std::source_location where);
-    const char* what() const noexcept override { return message_.c_str(); }
-    const std::source_location& where() const noexcept { return where_; }
-
-private:
-    std::string message_;
-    std::source_location where_;
+// Where a failure was raised. Taken from the compilers' builtins rather than
+// std::source_location, which Clang 14 cannot build with libstdc++ 12.
+struct RaisedAt {
+    const char* file;
+    uint32_t line;
 };
 
-[[noreturn]] void fatal(std::string_view message,
-                        std::source_location where = std::source_location::current());
+class FatalFailure : public std::exception {
+  public:
+    FatalFailure(std::string message, RaisedAt where);
+    const char* what() const noexcept override { return message_.c_str(); }
+    const RaisedAt& where() const noexcept { return where_; }
+
+  private:
+    std::string message_;
+    RaisedAt where_;
+};
+
+[[noreturn]] void fatal(std::string_view message, const char* file = __builtin_FILE(),
+                        uint32_t line = __builtin_LINE());
 
 // Writes raw bytes to standard error, retrying short writes; never throws and
 // never allocates, so it is safe on every failure path.
