@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "fuzzy/prefilter.hpp"
 #include "fuzzy/utf8.hpp"
@@ -80,25 +81,39 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
         return 0;
     }
     const bool case_sensitive = resolve_case(case_rule, pattern);
-    const bool ascii_pattern = is_ascii(pattern);
-    // Most candidates fail here, on the raw bytes, before any decoding.
-    if (ascii_pattern && !ascii_subsequence(choice, pattern, case_sensitive)) {
-        return std::nullopt;
+    if (is_ascii(pattern)) {
+        // Most candidates fail here, on the raw bytes, before any decoding and
+        // before the thread's buffers are even looked up.
+        std::size_t on_stack[32];
+        std::size_t* const first = pattern.size() <= std::size(on_stack)
+                                       ? on_stack
+                                       : room(buffers_.local().first_positions, pattern.size());
+        if (!ascii_subsequence(choice, pattern, case_sensitive, first)) {
+            if (!keep_buffers) {
+                buffers_.local().release();
+            }
+            return std::nullopt;
+        }
+        if (is_ascii(choice)) {
+            // Bytes are code points here: the texts are scored in place and the
+            // byte scan's offsets are the first positions.
+            ScratchBuffers& scratch = buffers_.local();
+            const std::int64_t result =
+                score_found(bytes_of(choice), bytes_of(pattern), first, case_sensitive, scratch);
+            if (!keep_buffers) {
+                scratch.release();
+            }
+            return result;
+        }
     }
-
     ScratchBuffers& scratch = buffers_.local();
-    std::optional<std::int64_t> result;
-    if (ascii_pattern && is_ascii(choice)) {
-        // Bytes are code points here; the texts are scored in place.
-        result = score_text(bytes_of(choice), bytes_of(pattern), case_sensitive, scratch);
-    } else {
-        char32_t* choice_points = room(scratch.choice_buffer, choice.size());
-        const std::size_t m = decode_utf8(choice, choice_points);
-        char32_t* pattern_points = room(scratch.pattern_buffer, pattern.size());
-        const std::size_t n = decode_utf8(pattern, pattern_points);
-        result = score_text(std::u32string_view(choice_points, m),
-                            std::u32string_view(pattern_points, n), case_sensitive, scratch);
-    }
+    char32_t* choice_points = room(scratch.choice_buffer, choice.size());
+    const std::size_t m = decode_utf8(choice, choice_points);
+    char32_t* pattern_points = room(scratch.pattern_buffer, pattern.size());
+    const std::size_t n = decode_utf8(pattern, pattern_points);
+    const std::optional<std::int64_t> result =
+        score_text(std::u32string_view(choice_points, m), std::u32string_view(pattern_points, n),
+                   case_sensitive, scratch);
     if (!keep_buffers) {
         scratch.release();
     }
@@ -114,6 +129,14 @@ std::optional<std::int64_t> VorloMatcherV2::score_text(std::basic_string_view<Ch
     if (!cheap_matches_into(choice, pattern, case_sensitive, first)) {
         return std::nullopt;
     }
+    return score_found(choice, pattern, first, case_sensitive, scratch);
+}
+
+template <class Ch>
+std::int64_t VorloMatcherV2::score_found(std::basic_string_view<Ch> choice,
+                                         std::basic_string_view<Ch> pattern,
+                                         const std::size_t* first, bool case_sensitive,
+                                         ScratchBuffers& scratch) const {
     const std::size_t cell_count = 2 * (choice.size() + 1);
     if (cell_limit != 0 && cell_limit < cell_count) {
         return simple_pass(choice, pattern, first, case_sensitive);

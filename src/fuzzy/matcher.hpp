@@ -64,6 +64,10 @@ class VorloMatcherV2 {
                                            std::basic_string_view<Ch> pattern, bool case_sensitive,
                                            ScratchBuffers& scratch) const;
     template <class Ch>
+    std::int64_t score_found(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+                             const std::size_t* first_positions, bool case_sensitive,
+                             ScratchBuffers& scratch) const;
+    template <class Ch>
     std::int64_t score_matrix(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
                               const std::size_t* first_positions, bool case_sensitive,
                               ScratchBuffers& scratch) const;

@@ -82,8 +82,8 @@ const unsigned char* find_byte(const unsigned char* p, const unsigned char* cons
 
 }  // namespace
 
-bool ascii_subsequence(std::string_view candidate, std::string_view pattern,
-                       bool case_sensitive) noexcept {
+bool ascii_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
+                       std::size_t* byte_positions) noexcept {
     const auto* const begin = reinterpret_cast<const unsigned char*>(candidate.data());
     const auto* const end = begin + candidate.size();
     const auto* p = begin;
@@ -99,6 +99,9 @@ bool ascii_subsequence(std::string_view candidate, std::string_view pattern,
         p = find_byte(p, begin, end, want, fold);
         if (p == end) {
             return false;
+        }
+        if (byte_positions != nullptr) {
+            *byte_positions++ = static_cast<std::size_t>(p - begin);
         }
         ++p;
     }

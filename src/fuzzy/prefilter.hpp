@@ -24,8 +24,10 @@ bool cheap_matches_into(std::basic_string_view<Ch> candidate, std::basic_string_
 
 // Whether the ASCII `pattern` is a subsequence of the raw UTF-8 `candidate`.
 // Exact, not an estimate: in UTF-8 an ASCII byte is always an ASCII character,
-// so rejected candidates are never decoded.
-bool ascii_subsequence(std::string_view candidate, std::string_view pattern,
-                       bool case_sensitive) noexcept;
+// so rejected candidates are never decoded. When `byte_positions` is given
+// (room for pattern.size() entries) it receives the greedy byte offsets, which
+// are the first positions themselves when the candidate is ASCII.
+bool ascii_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
+                       std::size_t* byte_positions = nullptr) noexcept;
 
 }  // namespace tessaly::fuzzy
