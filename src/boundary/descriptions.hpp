@@ -4,6 +4,11 @@
 // PLUGIN_REF_LAYOUT, from which every description of a record an entry point
 // takes or returns is reachable, including both vector tables;
 // SLOT_LOCK_TABLE_LAYOUT is reached through the head of the lock table.
+//
+// Pointers, functions and arrays are made from the language's own types: they
+// name PRIMITIVE_PACKAGE with an empty version and module path, as primitives
+// do. Every pointer and function in the graph is never null, so each is marked
+// all-zero impossible.
 
 #include "boundary/layout.hpp"
 
