@@ -169,9 +169,9 @@ class Reader {
                 e, data_,
                 e == simdjson::INCORRECT_TYPE ? "the reply must be one array of windows" : "");
         }
-        // A compositor window takes some 700 bytes of text; guessing low only
+        // A compositor window takes some 700 to 1000 bytes of text; guessing low only
         // costs a reallocation.
-        records.reserve(std::min<std::size_t>(size_ / 1024 + 1, 1u << 16));
+        records.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
         for (auto element : list) {
             if (auto e = element.error()) {
                 return fail(e);
@@ -321,20 +321,20 @@ class Reader {
         return skip_value(v, 2);
     }
 
+    // A scalar that fails to read leaves the reader standing on it, so the
+    // failure's location needs no bookkeeping here.
     bool read_string(od::value& v, std::string& out, Key k) {
-        const char* at = v.raw_json_token().data();
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
-            return fail(e, at, key_context(k, "must be a string"));
+            return fail(e, nullptr, key_context(k, "must be a string"));
         }
         out.assign(s.data(), s.size());
         return true;
     }
 
     bool read_bool(od::value& v, bool& out, Key k) {
-        const char* at = v.raw_json_token().data();
         if (auto e = v.get_bool().get(out)) {
-            return fail(e, at, key_context(k, "must be true or false"));
+            return fail(e, nullptr, key_context(k, "must be true or false"));
         }
         return true;
     }
@@ -503,10 +503,9 @@ class Reader {
     }
 
     bool read_workspace_name(od::value& v, std::string& out) {
-        const char* at = v.raw_json_token().data();
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
-            return fail(e, at, "\"workspace\" \"name\" must be a string");
+            return fail(e, nullptr, "\"workspace\" \"name\" must be a string");
         }
         out.assign(s.data(), s.size());
         return true;
