@@ -387,7 +387,9 @@ Result<Unit, std::string> Simulator::start() {
     if (::bind(m.listen_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
         return failure("cannot bind " + m.path + " (is another compositor using this signature?)");
     }
-    if (::listen(m.listen_fd, 128) != 0) {
+    // Fast typing in the stress tests opens thousands of connections at once;
+    // a deep queue keeps them waiting for the acceptor rather than refused.
+    if (::listen(m.listen_fd, SOMAXCONN) != 0) {
         ::unlink(m.path.c_str());
         return failure("cannot listen on " + m.path);
     }
