@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "settings/config_reader.hpp"
-#include "settings/utf8.hpp"
+#include "core/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace tessaly::settings;
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!parsed)
         return 0;
     const std::string& prefix = parsed.value().prefix;
-    if (!is_valid_utf8(prefix))
+    if (!tessaly::is_valid_utf8(prefix))
         std::abort();
     auto again = parse_config(std::string(text) + "\n/* end */ // tail");
     if (!again || again.value().prefix != prefix)

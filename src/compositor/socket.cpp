@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compositor/utf8.hpp"
+#include "core/utf8.hpp"
 #include "core/fatal.hpp"
 
 namespace tessaly::compositor {

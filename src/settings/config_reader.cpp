@@ -4,7 +4,7 @@
 #include <string>
 
 #include "settings/lexer.hpp"
-#include "settings/utf8.hpp"
+#include "core/utf8.hpp"
 #include "settings/values.hpp"
 
 namespace tessaly::settings {

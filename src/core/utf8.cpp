@@ -1,8 +1,8 @@
-#include "compositor/utf8.hpp"
+#include "core/utf8.hpp"
 
 #include <simdjson.h>
 
-namespace tessaly::compositor {
+namespace tessaly {
 
 namespace {
 
@@ -69,4 +69,4 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view bytes) noexcept {
     return at;
 }
 
-}  // namespace tessaly::compositor
+}  // namespace tessaly
