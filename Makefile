@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
 
-.PHONY: all build deps test bench demo sanitize fuzz fuzz-smoke audit clean
+.PHONY: all build deps test bench compare-fzf demo sanitize fuzz fuzz-smoke audit clean
 
 all: build
 
@@ -21,6 +21,9 @@ test: deps build
 
 bench: build
 	build/bin/tessaly-bench $(BENCH_ARGS)
+
+compare-fzf: deps build
+	bench/compare-fzf build/bin/tessaly-filter
 
 demo: deps build
 	scripts/demo
