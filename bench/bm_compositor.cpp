@@ -11,17 +11,11 @@
 
 #include "compositor-sim/simulator.hpp"
 #include "compositor/compositor.hpp"
+#include "replies.hpp"
 
 namespace {
 
-const std::string& clients_reply(std::size_t n) {
-    static std::map<std::size_t, std::string> replies;
-    auto it = replies.find(n);
-    if (it == replies.end()) {
-        it = replies.emplace(n, tessaly::sim::generate_clients_json(n, 2024)).first;
-    }
-    return it->second;
-}
+using tessaly::bench::clients_reply;
 
 void BM_WindowListParse(benchmark::State& state) {
     const std::string& reply = clients_reply(static_cast<std::size_t>(state.range(0)));

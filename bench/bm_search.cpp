@@ -17,6 +17,7 @@
 #include "boundary/values.hpp"
 #include "compositor-sim/simulator.hpp"
 #include "host.hpp"
+#include "replies.hpp"
 #include "search/search.hpp"
 
 // ---- heap accounting ----
@@ -125,15 +126,7 @@ namespace {
 using tessaly::host::Host;
 using tessaly::host::PollState;
 
-const std::string& clients_reply(std::size_t n) {
-    static std::map<std::size_t, std::string> replies;
-    auto it = replies.find(n);
-    if (it == replies.end()) {
-        // The seed BM_Exchange uses, so both read the same bytes.
-        it = replies.emplace(n, tessaly::sim::generate_clients_json(n, 2024)).first;
-    }
-    return it->second;
-}
+using tessaly::bench::clients_reply;
 
 // A simulator serving `n` generated windows, with the plugin pointed at it.
 // Only this thread's benchmark runs, and each search ends before the next
