@@ -18,8 +18,12 @@ std::optional<WindowRecord> WindowList::next() {
 
 Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
     // The reader needs readable padding past the reply; a view does not promise any.
+    // Room for the padding is reserved before the copy: appending it to a buffer
+    // sized for the reply alone would reallocate and copy the reply a second time.
     thread_local std::string padded;
-    padded.assign(reply.data(), reply.size());
+    padded.clear();
+    padded.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
+    padded.append(reply.data(), reply.size());
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
     auto result = parse_padded_window_list(padded.data(), reply.size(), padded.size());
     if (padded.capacity() > (std::size_t{1} << 20)) {
