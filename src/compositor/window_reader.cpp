@@ -221,11 +221,14 @@ class Reader {
             }
             od::field& field = field_result.value_unsafe();
             const char* at = location_of_key(field);
-            std::string_view key;
-            if (auto e = key_of(field).get(key)) {
-                return fail(e, at);
+            std::string_view key = raw_key(field);
+            Key k = window_key(key);
+            if (k == Key::Unknown && has_escape(key)) {
+                if (auto e = field.unescaped_key().get(key)) {
+                    return fail(e, at);
+                }
+                k = window_key(key);
             }
-            const Key k = window_key(key);
             if (k == Key::Unknown) {
                 if (!skip_value(field.value(), 2)) {
                     return false;
@@ -474,9 +477,11 @@ class Reader {
             }
             od::field& field = field_result.value_unsafe();
             const char* key_at = location_of_key(field);
-            std::string_view key;
-            if (auto e = key_of(field).get(key)) {
-                return fail(e, key_at);
+            std::string_view key = raw_key(field);
+            if (key != "id" && key != "name" && has_escape(key)) {
+                if (auto e = field.unescaped_key().get(key)) {
+                    return fail(e, key_at);
+                }
             }
             if (key == "id" || key == "name") {
                 bool& seen = key == "id" ? seen_id : seen_name;
@@ -631,10 +636,13 @@ class Reader {
                 if (auto e = (*f.object_at).get(field)) {
                     return fail(e);
                 }
-                const char* at = location_of_key(field);
-                std::string_view key;
-                if (auto e = key_of(field).get(key)) {
-                    return fail(e, at);
+                // Nobody reads this key, but a bad escape in it still fails the list.
+                if (const std::string_view key = raw_key(field); has_escape(key)) {
+                    const char* at = location_of_key(field);
+                    std::string_view decoded;
+                    if (auto e = field.unescaped_key().get(decoded)) {
+                        return fail(e, at);
+                    }
                 }
                 out = field.value();
             } else {
@@ -689,18 +697,26 @@ class Reader {
         return fail_at("the reply ends inside the window list", data_ + size_);
     }
 
-    // Keys almost never hold escapes; those without one are used in place, and
-    // only the rest are decoded (which also checks their escapes).
-    static simdjson::simdjson_result<std::string_view> key_of(od::field& field) {
-        const char* raw = reinterpret_cast<const char*>(field.key().raw());
-        for (const char* p = raw;; ++p) {
-            if (*p == '"') {
-                return std::string_view(raw, static_cast<std::size_t>(p - raw));
-            }
-            if (*p == '\\') {
-                return field.unescaped_key();
-            }
+    // A key as written, between its quotes. Only whitespace and the colon stand
+    // between its closing quote and its value (the iterator has checked that), so
+    // stepping back from the value finds its end in a few bytes, where scanning
+    // forward would walk the whole key. A key that matches a name as written
+    // holds no escape; only the others need has_escape and decoding.
+    static std::string_view raw_key(od::field& field) noexcept {
+        const char* begin = reinterpret_cast<const char*>(field.key().raw());
+        const char* p = field.value().raw_json_token().data() - 1;
+        while (*p != ':') {
+            --p;
         }
+        --p;
+        while (*p != '"') {
+            --p;
+        }
+        return std::string_view(begin, static_cast<std::size_t>(p - begin));
+    }
+
+    static bool has_escape(std::string_view raw) noexcept {
+        return raw.find('\\') != std::string_view::npos;
     }
 
     static const char* location_of_key(od::field& field) {
