@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <type_traits>
 
 #include "fuzzy/prefilter.hpp"
+#include "fuzzy/sparse_rows.hpp"
 #include "fuzzy/utf8.hpp"
 
 namespace tessaly::fuzzy {
@@ -105,6 +107,21 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
             }
             return result;
         }
+        // Only ASCII characters can match: the choice is scored as bytes, one
+        // per code point.
+        ScratchBuffers& scratch = buffers_.local();
+        unsigned char* const narrow = room(scratch.narrow_choice, choice.size());
+        const std::size_t m = decode_narrow(choice, narrow);
+        const std::string_view narrowed(reinterpret_cast<const char*>(narrow), m);
+        std::optional<std::int64_t> result;
+        if (ascii_subsequence(narrowed, pattern, case_sensitive, first)) {
+            result =
+                score_found(Bytes(narrow, m), bytes_of(pattern), first, case_sensitive, scratch);
+        }
+        if (!keep_buffers) {
+            scratch.release();
+        }
+        return result;
     }
     ScratchBuffers& scratch = buffers_.local();
     char32_t* choice_points = room(scratch.choice_buffer, choice.size());
@@ -152,7 +169,12 @@ std::int64_t VorloMatcherV2::score_matrix(std::basic_string_view<Ch> choice,
     const std::size_t m = choice.size();
     const std::size_t n = pattern.size();
     const std::size_t cols = m + 1;
-    MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
+    const RowCosts costs = row_costs(settings);
+    if constexpr (std::is_same_v<Ch, unsigned char>) {
+        if (m <= SHORT_CHOICE && !debug_dump && costs.fits(m)) {
+            return score_short(choice, pattern, first, case_sensitive, costs);
+        }
+    }
 
     // last[i]: the rightmost index pattern character i can take with the rest
     // of the pattern after it. Pattern character i never matches strictly
@@ -176,30 +198,27 @@ std::int64_t VorloMatcherV2::score_matrix(std::basic_string_view<Ch> choice,
         }
     }
 
+    if (!debug_dump && costs.fits(m)) {
+        return score_sparse(choice, pattern, first, last, case_sensitive, costs, scratch);
+    }
+
     // Position bonuses are needed only where a pattern character matches, so
     // they are worked out there from the character and its predecessor.
-    std::int32_t bonus_by_role[4];
-    bonus_by_role[static_cast<int>(WordRole::WordStart)] = settings.word_start_bonus;
-    bonus_by_role[static_cast<int>(WordRole::AfterPunct)] = settings.after_punct_bonus;
-    bonus_by_role[static_cast<int>(WordRole::CamelHump)] = settings.camel_bonus;
-    bonus_by_role[static_cast<int>(WordRole::Inner)] = 0;
-    const std::int32_t first_bonus = static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(bonus_by_role[static_cast<int>(WordRole::WordStart)]) *
-        static_cast<std::uint32_t>(settings.first_char_factor));
     auto position_bonus = [&](std::size_t j) {
         if (j == 1) {
-            return first_bonus;
+            return costs.first_bonus;
         }
-        return bonus_by_role[static_cast<int>(
+        return costs.role_bonus[static_cast<int>(
             role_of(CharType::of(choice[j - 2]), CharType::of(choice[j - 1])))];
     };
 
-    const std::int32_t gap_extend = settings.gap_extend;
-    const std::int32_t open_cost = add(settings.gap_open, gap_extend);
-    const std::int32_t run_bonus = settings.run_bonus;
-    const std::int32_t exact_reward = reward(false);
-    const std::int32_t folded_reward = reward(true);
+    const std::int32_t gap_extend = costs.gap_extend;
+    const std::int32_t open_cost = costs.open_cost;
+    const std::int32_t run_bonus = costs.run_bonus;
+    const std::int32_t exact_reward = costs.exact_reward;
+    const std::int32_t folded_reward = costs.folded_reward;
 
+    MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
     // Row 0: before the first pattern character, skipping any number of
     // leading choice characters costs one gap_extend in all.
     for (std::size_t j = 0; j <= last[0]; ++j) {

@@ -14,6 +14,7 @@
 #include "fuzzy/char_class.hpp"
 #include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/scratch.hpp"
+#include "fuzzy/sparse_rows.hpp"
 
 namespace tessaly::fuzzy {
 

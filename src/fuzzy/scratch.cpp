@@ -12,6 +12,8 @@ void ScratchBuffers::release() {
     pattern_buffer = {};
     first_positions = {};
     last_positions = {};
+    match_columns = {};
+    narrow_choice = {};
 }
 
 namespace detail {

@@ -23,6 +23,12 @@ struct ScratchBuffers {
     // Per pattern character, the rightmost choice index it can take with the
     // rest of the pattern still fitting after it; bounds each matrix row.
     std::vector<std::size_t> last_positions;
+    // Two rows' lists of the choice positions where their pattern character
+    // matches.
+    std::vector<std::uint32_t> match_columns;
+    // The choice's characters as bytes, when an ASCII pattern is scored
+    // against a text that is not ASCII.
+    std::vector<unsigned char> narrow_choice;
 
     void release();
 };

@@ -17,15 +17,19 @@ std::uint64_t load8(const unsigned char* p) noexcept {
 
 }  // namespace
 
-std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
+namespace {
+
+// One decoder for both outputs, so they agree on every text, broken or not.
+template <class Out, class Narrow>
+std::size_t decode_into(std::string_view text, Out* out, Narrow narrow) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
-    char32_t* const first = out;
+    Out* const first = out;
     while (p < end) {
         // Window titles are mostly ASCII: widen eight bytes at a time.
         while (end - p >= 8 && (load8(p) & HIGH_BITS) == 0) {
             for (int k = 0; k < 8; ++k) {
-                out[k] = p[k];
+                out[k] = static_cast<Out>(p[k]);
             }
             out += 8;
             p += 8;
@@ -35,7 +39,7 @@ std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
         }
         const unsigned char lead = *p;
         if (lead < 0x80) {
-            *out++ = lead;
+            *out++ = static_cast<Out>(lead);
             ++p;
             continue;
         }
@@ -59,9 +63,21 @@ std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
         for (; extra > 0 && p < end && (*p & 0xC0) == 0x80; --extra, ++p) {
             c = (c << 6) | (*p & 0x3F);
         }
-        *out++ = c;
+        *out++ = narrow(c);
     }
     return static_cast<std::size_t>(out - first);
+}
+
+}  // namespace
+
+std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
+    return decode_into(text, out, [](char32_t c) { return c; });
+}
+
+std::size_t decode_narrow(std::string_view text, unsigned char* out) noexcept {
+    return decode_into(text, out, [](char32_t c) {
+        return static_cast<unsigned char>(c < 0x80 ? c : NARROW_OTHER);
+    });
 }
 
 bool is_ascii(std::string_view text) noexcept {

@@ -12,6 +12,16 @@ namespace tessaly::fuzzy {
 // (a text never has more code points than bytes). Returns the number written.
 std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept;
 
+// Every character above ASCII in a narrowed text.
+inline constexpr unsigned char NARROW_OTHER = 0x80;
+
+// Decodes `text` as decode_utf8 does but writes one byte per code point: the
+// code point itself when it is ASCII, NARROW_OTHER otherwise. Against an
+// ASCII pattern the bytes score exactly as the code points do: every
+// character above ASCII is Plain and equals no ASCII character, in either
+// case mode, and so does NARROW_OTHER.
+std::size_t decode_narrow(std::string_view text, unsigned char* out) noexcept;
+
 // True when every byte is below 0x80, so byte and code-point indices agree.
 bool is_ascii(std::string_view text) noexcept;
 
