@@ -520,6 +520,47 @@ class Reader {
     // all the way down. An explicit stack instead of recursion: nesting depth
     // comes from the compositor and must not decide how much stack we use.
     bool skip_value(od::value& v, std::size_t parent_depth) {
+        // Nearly every such value is a literal, a number or an empty array (new
+        // flags, counters and tag lists): those are checked here, without a walk.
+        const std::string_view token = v.raw_json_token();
+        switch (token.front()) {
+            case 't':
+            case 'f': {
+                bool b = false;
+                if (auto e = v.get_bool().get(b)) {
+                    return fail(e, token.data());
+                }
+                return true;
+            }
+            case '-':
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7':
+            case '8':
+            case '9':
+                if (!is_json_number(trim_trailing_space(token))) {
+                    return fail(simdjson::NUMBER_ERROR, token.data());
+                }
+                return true;
+            case '[':
+                // The token runs up to the next one, so the byte behind it is the
+                // first of what the array holds.
+                if (token.data()[token.size()] == ']') {
+                    od::array empty;
+                    if (auto e = v.get_array().get(empty)) {
+                        return fail(e, token.data());
+                    }
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
         stack_.clear();
         od::value current = v;
         if (!check_one(current, parent_depth)) {
@@ -716,7 +757,12 @@ class Reader {
     }
 
     static bool has_escape(std::string_view raw) noexcept {
-        return raw.find('\\') != std::string_view::npos;
+        // Keys are short: a loop without an early exit beats a call to memchr.
+        bool found = false;
+        for (const char c : raw) {
+            found |= c == '\\';
+        }
+        return found;
     }
 
     static const char* location_of_key(od::field& field) {
