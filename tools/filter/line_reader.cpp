@@ -13,6 +13,11 @@ LineReader::LineReader(int fd, std::size_t block_size) : fd_(fd), block_(block_s
 ReadStatus LineReader::next(Line& line) {
     for (;;) {
         const char* base = block_.data();
+        if (scan_ != nullptr && scanned_ == 0 && begin_ <= valid_end_ && valid_end_ < end_ &&
+            base[valid_end_] == '\n') {
+            begin_ = static_cast<std::size_t>(
+                scan_->first_candidate(base + begin_, base + valid_end_ + 1) - base);
+        }
         const void* newline = std::memchr(base + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
         if (newline != nullptr || (eof_ && begin_ < end_)) {
             const std::size_t stop =

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "candidate_scan.hpp"
+
 namespace tessaly::filter {
 
 struct Line {
@@ -23,6 +25,11 @@ class LineReader {
     // The next line, valid until the following call.
     ReadStatus next(Line& line);
 
+    // From now on, lines known to be valid UTF-8 that cannot hold the scan's
+    // pattern are passed over instead of handed out. The scan must outlive
+    // the reader.
+    void skip_with(const CandidateScan* scan) { scan_ = scan; }
+
     // errno of the failed read when next() gave Error.
     int error() const { return error_; }
 
@@ -30,6 +37,7 @@ class LineReader {
     bool fill();
 
     int fd_;
+    const CandidateScan* scan_ = nullptr;
     std::vector<char> block_;
     std::size_t begin_ = 0;      // first byte not yet handed out
     std::size_t end_ = 0;        // end of the bytes read

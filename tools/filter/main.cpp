@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,12 @@ int main(int argc, char** argv) {
 
     const tessaly::fuzzy::VorloMatcherV2 scorer;
     LineReader reader(STDIN_FILENO);
+    std::optional<tessaly::filter::CandidateScan> scan;
+    if (tessaly::filter::CandidateScan::usable(options.pattern)) {
+        scan.emplace(options.pattern,
+                     tessaly::fuzzy::resolve_case(scorer.case_rule, options.pattern));
+        reader.skip_with(&*scan);
+    }
     Output out(STDOUT_FILENO);
     std::string arena;
     std::vector<Kept> kept;

@@ -1,0 +1,75 @@
+#include "candidate_scan.hpp"
+
+namespace tessaly::filter {
+
+bool CandidateScan::usable(std::string_view pattern) {
+    if (pattern.empty()) {
+        return false;
+    }
+    for (const char c : pattern) {
+        if (static_cast<unsigned char>(c) >= 0x80 || c == '\n') {
+            return false;
+        }
+    }
+    return true;
+}
+
+CandidateScan::CandidateScan(std::string_view pattern, bool case_sensitive) {
+    for (const char c : pattern) {
+        auto want = static_cast<unsigned char>(c);
+        unsigned char fold = 0;
+        // b | 0x20 is the lower-case letter exactly when b is that letter in
+        // either case.
+        if (!case_sensitive && (want | 0x20) >= 'a' && (want | 0x20) <= 'z') {
+            fold = 0x20;
+            want |= 0x20;
+        }
+        wanted_.push_back(Wanted{_mm_set1_epi8(static_cast<char>(want)),
+                                 _mm_set1_epi8(static_cast<char>(fold)), want, fold});
+    }
+}
+
+const char* CandidateScan::first_candidate(const char* p, const char* const end) const {
+    const __m128i newline = _mm_set1_epi8('\n');
+    const std::size_t n = wanted_.size();
+    const char* line = p;
+    std::size_t k = 0;
+    while (p < end) {
+        // The next byte that is either the current pattern character or the
+        // end of the line.
+        const Wanted& w = wanted_[k];
+        const char* hit = end;
+        for (; end - p >= 16; p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, newline),
+                                               _mm_cmpeq_epi8(_mm_or_si128(block, w.fold), w.want));
+            const int bits = _mm_movemask_epi8(found);
+            if (bits != 0) {
+                hit = p + __builtin_ctz(static_cast<unsigned>(bits));
+                break;
+            }
+        }
+        if (hit == end) {
+            for (; p < end; ++p) {
+                const auto b = static_cast<unsigned char>(*p);
+                if (b == '\n' || (b | w.fold_byte) == w.want_byte) {
+                    hit = p;
+                    break;
+                }
+            }
+            if (hit == end) {
+                return end;
+            }
+        }
+        p = hit + 1;
+        if (*hit == '\n') {
+            line = p;
+            k = 0;
+        } else if (++k == n) {
+            return line;
+        }
+    }
+    return end;
+}
+
+}  // namespace tessaly::filter
