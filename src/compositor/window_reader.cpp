@@ -237,7 +237,7 @@ class Reader {
             }
             const std::uint32_t bit = 1u << static_cast<unsigned>(k);
             if (seen & bit) {
-                return fail_at("repeated key \"" + std::string(key) + "\"", at);
+                return fail_text(at, "repeated key \"", key, "\"");
             }
             seen |= bit;
             if (!read_field(k, field.value(), w)) {
@@ -247,9 +247,8 @@ class Reader {
         if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
             for (unsigned k = 0; k < WINDOW_KEYS; ++k) {
                 if ((REQUIRED_KEYS & (1u << k)) && !(seen & (1u << k))) {
-                    return fail_at(
-                        "missing key \"" + std::string(KEY_NAMES[k]) + "\" in the window starting",
-                        start);
+                    return fail_text(start, "missing key \"", KEY_NAMES[k],
+                                     "\" in the window starting");
                 }
             }
         }
@@ -264,8 +263,8 @@ class Reader {
             }
             od::value& v = element.value_unsafe();
             if (count == WINDOW_KEYS) {
-                return fail_at("a window array must hold exactly 18 values, it holds more",
-                               v.raw_json_token().data());
+                return fail_text(v.raw_json_token().data(),
+                                 "a window array must hold exactly 18 values, it holds more");
             }
             if (!read_field(static_cast<Key>(count), v, w)) {
                 return false;
@@ -273,9 +272,7 @@ class Reader {
             ++count;
         }
         if (count != WINDOW_KEYS) {
-            return fail_at(
-                "a window array must hold exactly 18 values, it holds " + std::to_string(count),
-                at);
+            return fail_text(at, "a window array must hold exactly 18 values, it holds ", count);
         }
         return true;
     }
@@ -329,7 +326,8 @@ class Reader {
     bool read_string(od::value& v, std::string& out, Key k) {
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
-            return fail(e, nullptr, key_context(k, "must be a string"));
+            return fail_code(e, nullptr, "\"", KEY_NAMES[static_cast<unsigned>(k)],
+                             "\" must be a string");
         }
         out.assign(s.data(), s.size());
         return true;
@@ -337,7 +335,8 @@ class Reader {
 
     bool read_bool(od::value& v, bool& out, Key k) {
         if (auto e = v.get_bool().get(out)) {
-            return fail(e, nullptr, key_context(k, "must be true or false"));
+            return fail_code(e, nullptr, "\"", KEY_NAMES[static_cast<unsigned>(k)],
+                             "\" must be true or false");
         }
         return true;
     }
@@ -347,12 +346,11 @@ class Reader {
         const char* at = v.raw_json_token().data();
         std::int64_t x = 0;
         if (auto e = v.get_int64().get(x)) {
-            return fail(e, at, "\"" + std::string(name) + "\" must be an integer");
+            return fail_code(e, at, "\"", name, "\" must be an integer");
         }
         if (x < std::numeric_limits<Int>::min() || x > std::numeric_limits<Int>::max()) {
-            return fail_at("\"" + std::string(name) + "\" is out of range for a signed " +
-                               std::to_string(sizeof(Int) * 8) + "-bit integer",
-                           at);
+            return fail_text(at, "\"", name, "\" is out of range for a signed ", sizeof(Int) * 8,
+                             "-bit integer");
         }
         out = static_cast<Int>(x);
         return true;
@@ -362,7 +360,8 @@ class Reader {
         const char* at = v.raw_json_token().data();
         od::array array;
         if (auto e = v.get_array().get(array)) {
-            return fail(e, at, key_context(k, "must be an array of 2 integers"));
+            return fail_code(e, at, "\"", KEY_NAMES[static_cast<unsigned>(k)],
+                             "\" must be an array of 2 integers");
         }
         std::size_t count = 0;
         for (auto element : array) {
@@ -371,8 +370,9 @@ class Reader {
             }
             od::value& item = element.value_unsafe();
             if (count == 2) {
-                return fail_at(key_context(k, "must hold exactly 2 integers, it holds more"),
-                               item.raw_json_token().data());
+                return fail_text(item.raw_json_token().data(), "\"",
+                                 KEY_NAMES[static_cast<unsigned>(k)],
+                                 "\" must hold exactly 2 integers, it holds more");
             }
             if (!read_int(item, out[count], KEY_NAMES[static_cast<unsigned>(k)])) {
                 return false;
@@ -380,9 +380,8 @@ class Reader {
             ++count;
         }
         if (count != 2) {
-            return fail_at(
-                key_context(k, "must hold exactly 2 integers, it holds " + std::to_string(count)),
-                at);
+            return fail_text(at, "\"", KEY_NAMES[static_cast<unsigned>(k)],
+                             "\" must hold exactly 2 integers, it holds ", count);
         }
         return true;
     }
@@ -391,7 +390,7 @@ class Reader {
         const char* at = v.raw_json_token().data();
         od::array array;
         if (auto e = v.get_array().get(array)) {
-            return fail(e, at, key_context(Key::Grouped, "must be an array of strings"));
+            return fail_code(e, at, "\"grouped\" must be an array of strings");
         }
         for (auto element : array) {
             if (auto e = element.error()) {
@@ -418,7 +417,7 @@ class Reader {
                 return fail(e, at);
             }
             if (!is_null) {
-                return fail_at(key_context(Key::Swallowing, "holds an invalid literal"), at);
+                return fail_text(at, "\"swallowing\" holds an invalid literal");
             }
             out.reset();
             return true;
@@ -450,8 +449,8 @@ class Reader {
                 } else if (count == 1) {
                     ok = read_workspace_name(item, out.name);
                 } else {
-                    return fail_at("a workspace array must hold exactly 2 values, it holds more",
-                                   item.raw_json_token().data());
+                    return fail_text(item.raw_json_token().data(),
+                                     "a workspace array must hold exactly 2 values, it holds more");
                 }
                 if (!ok) {
                     return false;
@@ -459,15 +458,14 @@ class Reader {
                 ++count;
             }
             if (count != 2) {
-                return fail_at("a workspace array must hold exactly 2 values, it holds " +
-                                   std::to_string(count),
-                               at);
+                return fail_text(at, "a workspace array must hold exactly 2 values, it holds ",
+                                 count);
             }
             return true;
         }
         od::object object;
         if (auto e = v.get_object().get(object)) {
-            return fail(e, at, "\"workspace\" must be an object or an array of 2 values");
+            return fail_code(e, at, "\"workspace\" must be an object or an array of 2 values");
         }
         bool seen_id = false;
         bool seen_name = false;
@@ -486,8 +484,7 @@ class Reader {
             if (key == "id" || key == "name") {
                 bool& seen = key == "id" ? seen_id : seen_name;
                 if (seen) {
-                    return fail_at("repeated key \"" + std::string(key) + "\" in \"workspace\"",
-                                   key_at);
+                    return fail_text(key_at, "repeated key \"", key, "\" in \"workspace\"");
                 }
                 seen = true;
                 const bool ok = key == "id" ? read_int(field.value(), out.id, "workspace\" \"id")
@@ -500,9 +497,8 @@ class Reader {
             }
         }
         if (!seen_id || !seen_name) {
-            return fail_at(std::string("missing key \"") + (seen_id ? "name" : "id") +
-                               "\" in the \"workspace\" starting",
-                           at);
+            return fail_text(at, "missing key \"", seen_id ? "name" : "id",
+                             "\" in the \"workspace\" starting");
         }
         return true;
     }
@@ -510,7 +506,7 @@ class Reader {
     bool read_workspace_name(od::value& v, std::string& out) {
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
-            return fail(e, nullptr, "\"workspace\" \"name\" must be a string");
+            return fail_code(e, nullptr, "\"workspace\" \"name\" must be a string");
         }
         out.assign(s.data(), s.size());
         return true;
@@ -589,8 +585,7 @@ class Reader {
         switch (type) {
             case od::json_type::array: {
                 if (parent_depth + stack_.size() + 1 > MAX_NESTING) {
-                    return fail_at("nesting deeper than " + std::to_string(MAX_NESTING) + " levels",
-                                   at);
+                    return fail_text(at, "nesting deeper than ", MAX_NESTING, " levels");
                 }
                 od::array array;
                 if (auto e = v.get_array().get(array)) {
@@ -608,8 +603,7 @@ class Reader {
             }
             case od::json_type::object: {
                 if (parent_depth + stack_.size() + 1 > MAX_NESTING) {
-                    return fail_at("nesting deeper than " + std::to_string(MAX_NESTING) + " levels",
-                                   at);
+                    return fail_text(at, "nesting deeper than ", MAX_NESTING, " levels");
                 }
                 od::object object;
                 if (auto e = v.get_object().get(object)) {
@@ -770,12 +764,24 @@ class Reader {
         return reinterpret_cast<const char*>(field.key().raw()) - 1;
     }
 
-    static std::string key_context(Key k, std::string_view what) {
-        std::string s = "\"";
-        s += KEY_NAMES[static_cast<unsigned>(k)];
-        s += "\" ";
-        s += what;
-        return s;
+    // Failures are rare: their messages are put together out of line, so the
+    // readers on the hot path carry no string temporaries of their own.
+    static void append(std::string& s, std::string_view part) { s += part; }
+    static void append(std::string& s, std::size_t number) { s += std::to_string(number); }
+
+    template <class... Parts>
+    [[gnu::cold, gnu::noinline]] bool fail_text(const char* at, const Parts&... parts) {
+        std::string message;
+        (append(message, parts), ...);
+        return fail_at(std::move(message), at);
+    }
+
+    template <class... Parts>
+    [[gnu::cold, gnu::noinline]] bool fail_code(simdjson::error_code e, const char* at,
+                                                const Parts&... parts) {
+        std::string context;
+        (append(context, parts), ...);
+        return fail(e, at, context);
     }
 
     const char* location() {
@@ -786,7 +792,8 @@ class Reader {
         return at;
     }
 
-    bool fail(simdjson::error_code e, const char* at = nullptr, std::string_view context = {}) {
+    [[gnu::cold, gnu::noinline]] bool fail(simdjson::error_code e, const char* at = nullptr,
+                                           std::string_view context = {}) {
         if (e == simdjson::MEMALLOC) {
             fatal("out of memory reading the window list");
         }
@@ -797,7 +804,7 @@ class Reader {
         return fail_at(std::move(message), at != nullptr ? at : location());
     }
 
-    bool fail_at(std::string message, const char* at) {
+    [[gnu::cold, gnu::noinline]] bool fail_at(std::string message, const char* at) {
         if (!error_) {
             const std::size_t offset =
                 at >= data_ && at <= data_ + size_ ? static_cast<std::size_t>(at - data_) : size_;
