@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "core/fatal.hpp"
@@ -44,41 +46,52 @@ constexpr std::string_view KEY_NAMES[WINDOW_KEYS] = {
 // Every key but "swallowing" must be present.
 constexpr std::uint32_t REQUIRED_KEYS = (1u << static_cast<unsigned>(Key::Swallowing)) - 1;
 
+// For a key already known to have the name's length. The length is a constant
+// here, so the compare is a load or two instead of a call.
+template <Key K>
+bool key_is(std::string_view key) noexcept {
+    constexpr std::string_view name = KEY_NAMES[static_cast<unsigned>(K)];
+    return std::memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
 Key window_key(std::string_view key) noexcept {
     // Dispatch on length first: most candidates are ruled out without a compare.
-    auto is = [&](Key k) { return key == KEY_NAMES[static_cast<unsigned>(k)]; };
     switch (key.size()) {
         case 2:
-            return is(Key::At) ? Key::At : Key::Unknown;
+            return key_is<Key::At>(key) ? Key::At : Key::Unknown;
         case 3:
-            return is(Key::Pid) ? Key::Pid : Key::Unknown;
+            return key_is<Key::Pid>(key) ? Key::Pid : Key::Unknown;
         case 4:
-            return is(Key::Size) ? Key::Size : Key::Unknown;
+            return key_is<Key::Size>(key) ? Key::Size : Key::Unknown;
         case 5:
-            return is(Key::Class) ? Key::Class : is(Key::Title) ? Key::Title : Key::Unknown;
+            return key_is<Key::Class>(key)   ? Key::Class
+                   : key_is<Key::Title>(key) ? Key::Title
+                                             : Key::Unknown;
         case 6:
-            return is(Key::Pinned) ? Key::Pinned : is(Key::Mapped) ? Key::Mapped : Key::Unknown;
+            return key_is<Key::Pinned>(key)   ? Key::Pinned
+                   : key_is<Key::Mapped>(key) ? Key::Mapped
+                                              : Key::Unknown;
         case 7:
-            return is(Key::Address)   ? Key::Address
-                   : is(Key::Monitor) ? Key::Monitor
-                   : is(Key::Grouped) ? Key::Grouped
-                                      : Key::Unknown;
+            return key_is<Key::Address>(key)   ? Key::Address
+                   : key_is<Key::Monitor>(key) ? Key::Monitor
+                   : key_is<Key::Grouped>(key) ? Key::Grouped
+                                               : Key::Unknown;
         case 8:
-            return is(Key::Floating)   ? Key::Floating
-                   : is(Key::Xwayland) ? Key::Xwayland
-                                       : Key::Unknown;
+            return key_is<Key::Floating>(key)   ? Key::Floating
+                   : key_is<Key::Xwayland>(key) ? Key::Xwayland
+                                                : Key::Unknown;
         case 9:
-            return is(Key::Workspace) ? Key::Workspace : Key::Unknown;
+            return key_is<Key::Workspace>(key) ? Key::Workspace : Key::Unknown;
         case 10:
-            return is(Key::Fullscreen)   ? Key::Fullscreen
-                   : is(Key::Swallowing) ? Key::Swallowing
-                                         : Key::Unknown;
+            return key_is<Key::Fullscreen>(key)   ? Key::Fullscreen
+                   : key_is<Key::Swallowing>(key) ? Key::Swallowing
+                                                  : Key::Unknown;
         case 12:
-            return is(Key::InitialClass)   ? Key::InitialClass
-                   : is(Key::InitialTitle) ? Key::InitialTitle
-                                           : Key::Unknown;
+            return key_is<Key::InitialClass>(key)   ? Key::InitialClass
+                   : key_is<Key::InitialTitle>(key) ? Key::InitialTitle
+                                                    : Key::Unknown;
         case 14:
-            return is(Key::FullscreenMode) ? Key::FullscreenMode : Key::Unknown;
+            return key_is<Key::FullscreenMode>(key) ? Key::FullscreenMode : Key::Unknown;
         default:
             return Key::Unknown;
     }
@@ -750,13 +763,31 @@ class Reader {
         return std::string_view(begin, static_cast<std::size_t>(p - begin));
     }
 
+    // `raw` must lie in the padded reply, as every raw key does: the last word
+    // read may reach up to 7 bytes past the key, into what follows it.
     static bool has_escape(std::string_view raw) noexcept {
-        // Keys are short: a loop without an early exit beats a call to memchr.
-        bool found = false;
-        for (const char c : raw) {
-            found |= c == '\\';
+        constexpr std::uint64_t ONES = 0x0101010101010101u;
+        constexpr std::uint64_t HIGHS = 0x8080808080808080u;
+        const char* p = raw.data();
+        for (std::size_t left = raw.size(); left > 0;) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (left < sizeof word) {
+                // Bytes past the key become zero, which is never a backslash
+                // (the first byte in memory is the word's lowest).
+                static_assert(std::endian::native == std::endian::little);
+                word &= (std::uint64_t{1} << (8 * left)) - 1;
+                left = 0;
+            } else {
+                left -= sizeof word;
+                p += sizeof word;
+            }
+            const std::uint64_t x = word ^ (ONES * '\\');
+            if ((x - ONES) & ~x & HIGHS) {
+                return true;
+            }
         }
-        return found;
+        return false;
     }
 
     static const char* location_of_key(od::field& field) {
