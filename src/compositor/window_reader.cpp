@@ -290,7 +290,9 @@ class Reader {
         return true;
     }
 
-    bool read_field(Key k, od::value& v, WindowRecord& w) {
+    // Inlined into the two window readers: called once per field, its own call
+    // frame cost more than most fields take to read.
+    [[gnu::always_inline]] bool read_field(Key k, od::value& v, WindowRecord& w) {
         switch (k) {
             case Key::Address:
                 return read_string(v, w.address, k);
