@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "fuzzy/prefilter.hpp"
+#include "fuzzy/row_helpers.hpp"
 #include "fuzzy/sparse_rows.hpp"
 #include "fuzzy/utf8.hpp"
 
@@ -19,23 +20,8 @@ Bytes bytes_of(std::string_view text) {
     return Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-// Score arithmetic is plain 32-bit two's-complement addition. Done in unsigned
-// so that a pathological text (tens of millions of characters) wraps instead
-// of overflowing a signed integer.
-constexpr std::int32_t add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// Grows a buffer to at least `size` elements and never shrinks it, so a
-// thread's buffers end up as large as its largest text and are not refilled
-// with zeros on every call.
-template <class T>
-T* room(std::vector<T>& buffer, std::size_t size) {
-    if (buffer.size() < size) {
-        buffer.resize(size);
-    }
-    return buffer.data();
-}
+using detail::add;
+using detail::room;
 
 }  // namespace
 

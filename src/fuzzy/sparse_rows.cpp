@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fuzzy/char_class.hpp"
+#include "fuzzy/row_helpers.hpp"
 
 namespace tessaly::fuzzy {
 
@@ -17,18 +18,8 @@ std::int64_t magnitude(std::int32_t value) {
     return value < 0 ? -static_cast<std::int64_t>(value) : value;
 }
 
-// Plain 32-bit two's-complement addition, as in the full rows.
-constexpr std::int32_t add(std::int32_t a, std::int32_t b) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-template <class T>
-T* room(std::vector<T>& buffer, std::size_t size) {
-    if (buffer.size() < size) {
-        buffer.resize(size);
-    }
-    return buffer.data();
-}
+using detail::add;
+using detail::room;
 
 // The positions in [from, to) where `want` matches, in order.
 std::uint32_t collect(std::basic_string_view<unsigned char> text, std::size_t from, std::size_t to,
