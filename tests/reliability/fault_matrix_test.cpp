@@ -208,6 +208,9 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
             setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
             break;
     }
+    // Loaded before any row gives up privileges: the build may sit where an
+    // unprivileged user cannot read.
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
     if (c.setup == Setup::NoPermission) {
         // Root passes every permission check, so the row acts as an
         // unprivileged user until it is done (the simulator, still root,
@@ -221,7 +224,6 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
         }
     }
 
-    const Host& host = loaded(TESSALY_PLUGIN_PATH);
     const auto start = std::chrono::steady_clock::now();
     StderrCapture capture;
     if (c.action == Action::Search) {
