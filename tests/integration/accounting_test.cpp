@@ -16,8 +16,8 @@ using namespace testing_support;
 TEST(HostStringAccounting, EveryHandedOverStringComesBackOnce) {
     const Host& host = loaded(TESSALY_TESTBODIES_PATH);
     StringAccount before = settled_account(host_string_account().live());
-    char dir[] = "/tmp/tessaly-accounting-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ConfigDir config("tessaly-accounting");
+    const std::string& dir = config.path();
 
     host.init(dir);
     host.init(dir);

@@ -20,8 +20,8 @@ using namespace testing_support;
 TEST(Overlap, SideCallsDuringSupersededSearches) {
     const Host& host = loaded(TESSALY_TESTBODIES_PATH);
     StringAccount before = settled_account(host_string_account().live());
-    char dir[] = "/tmp/tessaly-overlap-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
+    ConfigDir config("tessaly-overlap");
+    const std::string& dir = config.path();
 
     std::atomic<bool> stop{false};
     std::atomic<int> bad_info{0};

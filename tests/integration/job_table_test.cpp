@@ -130,11 +130,8 @@ std::string run(const Scenario& s) {
                 break;
             }
             case Op::Init: {
-                char dir[] = "/tmp/tessaly-job-table-XXXXXX";
-                if (::mkdtemp(dir) == nullptr) {
-                    return "mkdtemp failed";
-                }
-                host.init(dir);
+                ConfigDir dir("tessaly-job-table");
+                host.init(dir.path());
                 break;
             }
             case Op::Pause:

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -12,6 +15,28 @@
 #include "strings.hpp"
 
 namespace tessaly::host::testing_support {
+
+// A fresh, empty configuration directory under /tmp, removed with everything
+// in it when the test is done.
+class ConfigDir {
+  public:
+    explicit ConfigDir(const std::string& name) : path_("/tmp/" + name + "-XXXXXX") {
+        if (::mkdtemp(path_.data()) == nullptr) {
+            ADD_FAILURE() << "cannot create " << path_;
+        }
+    }
+    ~ConfigDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    ConfigDir(const ConfigDir&) = delete;
+    ConfigDir& operator=(const ConfigDir&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
 
 // Loads a library once per process; a refused load fails the calling test.
 inline const Host& loaded(const std::string& path) {
