@@ -24,7 +24,12 @@ class StderrCapture {
         saved_ = ::dup(2);
         ::dup2(file_, 2);
     }
-    ~StderrCapture() { restore(); }
+    ~StderrCapture() {
+        restore();
+        ::close(file_);
+    }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
 
     std::string text() {
         restore();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "../compositor/support.hpp"
 #include "compositor-sim/simulator.hpp"
 #include "compositor/window_list.hpp"
 #include "host.hpp"
@@ -25,6 +26,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using tessaly::compositor::testing::StderrCapture;
 using tessaly::host::Host;
 using tessaly::host::PollState;
 using tessaly::host::testing_support::loaded;
@@ -128,33 +130,6 @@ const FaultCase CASES[] = {
      "Sed: DispatchRejected(", 3000ms},
 };
 
-// Runs with standard error sent to a file, so a row can read what was written.
-class StderrCapture {
-  public:
-    StderrCapture() {
-        std::fflush(stderr);
-        saved_ = dup(STDERR_FILENO);
-        file_ = std::tmpfile();
-        dup2(fileno(file_), STDERR_FILENO);
-    }
-    std::string finish() {
-        std::fflush(stderr);
-        dup2(saved_, STDERR_FILENO);
-        close(saved_);
-        std::string text;
-        std::rewind(file_);
-        char buf[4096];
-        while (size_t n = std::fread(buf, 1, sizeof buf, file_))
-            text.append(buf, n);
-        std::fclose(file_);
-        return text;
-    }
-
-  private:
-    int saved_ = -1;
-    FILE* file_ = nullptr;
-};
-
 // A socket file that refuses connections: bound, then closed without listening.
 void make_dead_socket(const std::string& signature) {
     const std::string dir = "/tmp/hypr/" + signature;
@@ -228,7 +203,7 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     StderrCapture capture;
     if (c.action == Action::Search) {
         auto poll = poll_until_settled(host, host.get_matches(""), c.bound + 5s);
-        const std::string err = capture.finish();
+        const std::string err = capture.text();
         ASSERT_EQ(poll.state, PollState::Ready);
         EXPECT_EQ(poll.rows.size(), c.rows ? listed_rows() + *c.rows : 0);
         if (c.stderr_holds.empty()) {
@@ -239,7 +214,7 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     } else {
         tessaly::host::Row row{"Hyprland", "nobody: here", false, "nobody", 999999u};
         auto selected = host.select(row);
-        const std::string err = capture.finish();
+        const std::string err = capture.text();
         ASSERT_TRUE(selected.ok());
         EXPECT_EQ(selected.value().outcome, tessaly::host::Outcome::Close);
         EXPECT_EQ(err.rfind(c.stderr_holds, 0), 0u) << err;
