@@ -2,9 +2,10 @@
 
 #include <unistd.h>
 
-#include <simdjson.h>
 #include <cerrno>
 #include <cstring>
+
+#include "core/utf8.hpp"
 
 namespace tessaly::filter {
 
@@ -25,8 +26,7 @@ ReadStatus LineReader::next(Line& line) {
                     ? static_cast<std::size_t>(static_cast<const char*>(newline) - base)
                     : end_;
             line.text = std::string_view(base + begin_, stop - begin_);
-            line.valid_utf8 =
-                stop <= valid_end_ || simdjson::validate_utf8(line.text.data(), line.text.size());
+            line.valid_utf8 = stop <= valid_end_ || is_valid_utf8(line.text);
             begin_ = newline != nullptr ? stop + 1 : stop;
             scanned_ = 0;
             return ReadStatus::Line;
@@ -73,7 +73,7 @@ bool LineReader::fill() {
     const void* last = memrchr(block_.data(), '\n', end_);
     if (last != nullptr) {
         const auto stop = static_cast<std::size_t>(static_cast<const char*>(last) - block_.data());
-        if (stop > valid_end_ && simdjson::validate_utf8(block_.data(), stop)) {
+        if (stop > valid_end_ && is_valid_utf8(std::string_view(block_.data(), stop))) {
             valid_end_ = stop;
         }
     }

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <simdjson.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8.hpp"
 #include "fuzzy/matcher.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         say(USAGE);
         return 2;
     }
-    if (!simdjson::validate_utf8(options.pattern.data(), options.pattern.size())) {
+    if (!tessaly::is_valid_utf8(options.pattern)) {
         say("tessaly-filter: the pattern is not valid UTF-8\n");
         return 2;
     }
