@@ -24,12 +24,3 @@ if(TESSALY_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
-
-# Adds the area library `tessaly_<area>` from every .cpp file in the calling
-# folder. Areas stay plain static libraries; the plugin and the tools link them.
-function(tessaly_area area)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(tessaly_${area} STATIC ${sources})
-  target_include_directories(tessaly_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(tessaly_${area} PUBLIC Threads::Threads ${ARGN})
-endfunction()

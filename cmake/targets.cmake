@@ -1,0 +1,28 @@
+# Helpers that make the project's own targets.
+
+# tessaly_area(<area> SOURCES <files>... [DEPENDS <libs>...]): the static library
+# `tessaly_<area>` of one folder of src/. Areas stay plain static libraries; the
+# plugin and the tools link them.
+function(tessaly_area area)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "SOURCES;DEPENDS")
+  if(NOT arg_SOURCES)
+    message(FATAL_ERROR "tessaly_area(${area}) lists no sources")
+  endif()
+  add_library(tessaly_${area} STATIC ${arg_SOURCES})
+  target_include_directories(tessaly_${area} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(tessaly_${area} PUBLIC Threads::Threads ${arg_DEPENDS})
+endfunction()
+
+# tessaly_plugin(<target> <sources>...): a loadable plugin made of the entry
+# points in src/lib.cpp, the frame, and the given job-body sources. It exports
+# the library header and nothing else.
+function(tessaly_plugin target)
+  add_library(${target} SHARED ${PROJECT_SOURCE_DIR}/src/lib.cpp ${ARGN})
+  target_link_libraries(${target} PRIVATE tessaly_lib)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/exports.map)
+  target_link_options(${target} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/lib/exports.map)
+  if(TESSALY_SANITIZE STREQUAL "")
+    # Sanitizer runtimes resolve their symbols from the executable.
+    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+  endif()
+endfunction()
