@@ -8,19 +8,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "core/source_place.hpp"
+
 namespace tessaly::boundary {
-
-// A fixed place in the source. Made from the compilers' own builtins rather
-// than std::source_location, which Clang 14 cannot build with libstdc++ 12.
-struct SourcePlace {
-    const char* file;
-    uint32_t line;
-
-    static constexpr SourcePlace here(const char* file = __builtin_FILE(),
-                                      uint32_t line = __builtin_LINE()) noexcept {
-        return SourcePlace{file, line};
-    }
-};
 
 // Inside a catch block: writes the description of the exception in flight to
 // standard error, unless it is a FatalFailure, which described itself when it

@@ -7,7 +7,7 @@
 
 namespace tessaly {
 
-FatalFailure::FatalFailure(std::string message, RaisedAt where)
+FatalFailure::FatalFailure(std::string message, SourcePlace where)
     : message_(std::move(message)), where_(where) {}
 
 void write_stderr(std::string_view text) noexcept {
@@ -34,7 +34,7 @@ void fatal(std::string_view message, const char* file, uint32_t line_number) {
     write_stderr(":");
     write_stderr(std::string_view(line, static_cast<size_t>(end - line)));
     write_stderr("\n");
-    throw FatalFailure(std::string(message), RaisedAt{file, line_number});
+    throw FatalFailure(std::string(message), SourcePlace{file, line_number});
 }
 
 }  // namespace tessaly

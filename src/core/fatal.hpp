@@ -8,24 +8,19 @@
 #include <string>
 #include <string_view>
 
-namespace tessaly {
+#include "core/source_place.hpp"
 
-// Where a failure was raised. Taken from the compilers' builtins rather than
-// std::source_location, which Clang 14 cannot build with libstdc++ 12.
-struct RaisedAt {
-    const char* file;
-    uint32_t line;
-};
+namespace tessaly {
 
 class FatalFailure : public std::exception {
   public:
-    FatalFailure(std::string message, RaisedAt where);
+    FatalFailure(std::string message, SourcePlace where);
     const char* what() const noexcept override { return message_.c_str(); }
-    const RaisedAt& where() const noexcept { return where_; }
+    const SourcePlace& where() const noexcept { return where_; }
 
   private:
     std::string message_;
-    RaisedAt where_;
+    SourcePlace where_;
 };
 
 [[noreturn]] void fatal(std::string_view message, const char* file = __builtin_FILE(),

@@ -60,7 +60,7 @@ void run_init_job(AbiString config_dir) noexcept {
         settings::Config config = settings::init(dir.release());
         held.value() = std::move(config);
     } catch (...) {
-        boundary::describe_current_failure(boundary::SourcePlace::here());
+        boundary::describe_current_failure(SourcePlace::here());
     }
 }
 
@@ -72,10 +72,10 @@ void run_match_worker(ResultCell* cell, AbiString input) noexcept {
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {
-        boundary::describe_current_failure(boundary::SourcePlace::here());
+        boundary::describe_current_failure(SourcePlace::here());
         cell->store_failure(e.what());
     } catch (...) {
-        boundary::describe_current_failure(boundary::SourcePlace::here());
+        boundary::describe_current_failure(SourcePlace::here());
         cell->store_failure("an exception of unknown type");
     }
     cell->give_up();
