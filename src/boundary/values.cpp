@@ -42,7 +42,7 @@ std::string_view text_of(const AbiString& s) noexcept {
                             static_cast<size_t>(s.inner.length));
 }
 
-void destroy(AbiString& s) {
+void destroy(AbiString& s) noexcept {
     s.inner.vtable->destructor(&s.inner);
     s = empty_string();
 }
@@ -61,7 +61,7 @@ AbiOption<uint64_t> some(uint64_t value) noexcept {
     return present;
 }
 
-void destroy(AbiOption<AbiString>& o) {
+void destroy(AbiOption<AbiString>& o) noexcept {
     if (o.tag == OPTION_PRESENT) {
         destroy(o.payload);
     }
@@ -79,7 +79,7 @@ Match make_match(AbiString title, AbiOption<AbiString> description, AbiOption<Ab
     return row;
 }
 
-void destroy(Match& row) {
+void destroy(Match& row) noexcept {
     destroy(row.title);
     destroy(row.description);
     destroy(row.icon);
@@ -100,12 +100,12 @@ void push(AbiVec<Match>& rows, Match row) {
     rows.length += 1;
 }
 
-void destroy(AbiVec<Match>& rows) {
+void destroy(AbiVec<Match>& rows) noexcept {
     rows.vtable->destructor(&rows);
     rows = empty_rows();
 }
 
-void destroy(PluginInfo& info) {
+void destroy(PluginInfo& info) noexcept {
     destroy(info.name);
     destroy(info.icon);
 }

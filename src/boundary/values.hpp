@@ -8,6 +8,8 @@
 // one copy must be destroyed (or handed over), and destroying goes through the
 // record's own table, so a host's string goes back to the host's allocator.
 // After `destroy` the record is left empty, so destroying it again is harmless.
+// Destroying never throws, so it is safe while unwinding; boundary/owned.hpp
+// holds a value and destroys it on every path.
 //
 // Making a value allocates from the process heap with the plugin's tables; an
 // allocation the heap refuses is a fatal failure (see core/fatal.hpp).
@@ -36,7 +38,7 @@ AbiString concat(std::initializer_list<std::string_view> parts);
 std::string_view text_of(const AbiString& s) noexcept;
 
 // Destroys through the string's own table, whichever library made it.
-void destroy(AbiString& s);
+void destroy(AbiString& s) noexcept;
 
 // ---- optional values ----
 
@@ -58,7 +60,7 @@ inline bool is_some(const AbiOption<uint64_t>& o) noexcept {
 }
 
 // An absent value owns nothing; a present string is destroyed as a string.
-void destroy(AbiOption<AbiString>& o);
+void destroy(AbiOption<AbiString>& o) noexcept;
 
 // ---- rows ----
 
@@ -69,7 +71,7 @@ Match make_match(AbiString title, AbiOption<AbiString> description, AbiOption<Ab
 
 // Destroys `title`, then `description` if present, then `icon` if present,
 // each through its own table.
-void destroy(Match& row);
+void destroy(Match& row) noexcept;
 
 // A row vector without an allocation: `buffer` 8, `length` 0, `capacity` 0,
 // the plugin's Match table.
@@ -79,11 +81,11 @@ AbiVec<Match> empty_rows() noexcept;
 void push(AbiVec<Match>& rows, Match row);
 
 // Destroys every row, then the buffer, through the vector's own table.
-void destroy(AbiVec<Match>& rows);
+void destroy(AbiVec<Match>& rows) noexcept;
 
 // ---- the other records an entry point returns ----
 
-void destroy(PluginInfo& info);
+void destroy(PluginInfo& info) noexcept;
 
 // The selection result that asks the host to close.
 HandleResult close_result() noexcept;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "boundary/guard.hpp"
+#include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
 #include "lib/bodies.hpp"
@@ -17,6 +18,7 @@ namespace {
 using boundary::AbiString;
 using boundary::AbiVec;
 using boundary::Match;
+using boundary::Owned;
 
 StateSlot& state_slot() {
     return ZORVEX_INTERNAL_DATA.value;
@@ -25,40 +27,24 @@ JobSlot& job_slot() {
     return ZORVEX_INTERNAL_THREAD.value;
 }
 
-// A string the frame owns until it hands it on; destroyed if the frame
-// unwinds first.
-class OwnedString {
-  public:
-    explicit OwnedString(AbiString s) noexcept : s_(s) {}
-    OwnedString(const OwnedString&) = delete;
-    OwnedString& operator=(const OwnedString&) = delete;
-    ~OwnedString() {
-        if (owned_) {
-            boundary::destroy(s_);
-        }
-    }
-    AbiString release() noexcept {
-        owned_ = false;
-        return s_;
-    }
-
-  private:
-    AbiString s_;
-    bool owned_ = true;
-};
+// The settings reader is plain C++ and reads the directory as text; the
+// host's string goes back through its own table once the reading is done, on
+// every path.
+settings::Config read_settings(Owned<AbiString> config_dir) {
+    return settings::init(boundary::text_of(config_dir.get()));
+}
 
 // Runs on its own detached thread. A fatal failure ends this job only: the
 // lock, if held, is released with its failed mark set and the slot keeps what
 // it held.
 void run_init_job(AbiString config_dir) noexcept {
     try {
-        OwnedString dir(config_dir);
+        Owned<AbiString> dir(config_dir);
         auto held = state_slot().lock();
         if (held.failed()) {
             fatal("the settings slot's lock is marked failed");
         }
-        settings::Config config = settings::init(dir.release());
-        held.value() = std::move(config);
+        held.value() = read_settings(std::move(dir));
     } catch (...) {
         boundary::describe_current_failure(SourcePlace::here());
     }
@@ -99,14 +85,14 @@ boundary::PollResult tag_only(uint8_t tag) {
 }  // namespace
 
 void init(AbiString config_dir) {
-    OwnedString dir(config_dir);
+    Owned<AbiString> dir(config_dir);
     std::thread job = start_thread(
         [&] {
             AbiString moved = dir.release();
             try {
                 return std::thread(run_init_job, moved);
             } catch (...) {
-                OwnedString back(moved);  // the thread never started: still ours
+                Owned<AbiString> back(moved);  // the thread never started: still ours
                 throw;
             }
         },
@@ -115,18 +101,15 @@ void init(AbiString config_dir) {
 }
 
 boundary::PluginInfo info() {
-    boundary::PluginInfo result{};
-    result.name = boundary::make_string("Tessaly");
-    OwnedString name(result.name);
-    result.icon = boundary::make_string("help-about");
-    name.release();
-    return result;
+    Owned<AbiString> name(boundary::make_string("Tessaly"));
+    AbiString icon = boundary::make_string("help-about");
+    return boundary::PluginInfo{name.release(), icon};
 }
 
 uint64_t get_matches(AbiString input) {
     uint64_t id = ZORVEX_INTERNAL_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
 
-    OwnedString text(input);
+    Owned<AbiString> text(input);
     ResultCell* cell = ResultCell::create();
     CellHold worker_hold(cell);
     CellHold job_hold(cell);
@@ -139,7 +122,7 @@ uint64_t get_matches(AbiString input) {
                 (void)worker_hold.release();
                 return t;
             } catch (...) {
-                OwnedString back(moved);
+                Owned<AbiString> back(moved);
                 throw;
             }
         },

@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "boundary/values.hpp"
 #include "core/fatal.hpp"
 
 namespace tessaly::lib {
@@ -11,20 +10,12 @@ ResultCell* ResultCell::create() {
     return new ResultCell();
 }
 
-ResultCell::~ResultCell() {
-    if (content_ == Content::Rows) {
-        // The plugin's own Match table: guarded, never throws.
-        rows_.vtable->destructor(&rows_);
-    }
-}
-
 void ResultCell::store_rows(boundary::AbiVec<boundary::Match> rows) noexcept {
-    rows_ = rows;
-    content_ = Content::Rows;
+    rows_ = boundary::Owned(rows);
 }
 
 void ResultCell::store_failure(std::string_view message) noexcept {
-    content_ = Content::Failure;
+    failed_ = true;
     try {
         failure_.assign(message);
     } catch (...) {
@@ -37,17 +28,11 @@ bool ResultCell::worker_finished() const noexcept {
 }
 
 boundary::AbiVec<boundary::Match> ResultCell::take_rows() {
-    switch (content_) {
-        case Content::Rows: {
-            content_ = Content::Empty;
-            boundary::AbiVec<boundary::Match> rows = rows_;
-            rows_ = boundary::empty_rows();
-            return rows;
-        }
-        case Content::Failure:
-            fatal("the polled match job ended in a fatal failure: " + failure_);
-        case Content::Empty:
-            break;
+    if (rows_.has_value()) {
+        return rows_.release();
+    }
+    if (failed_) {
+        fatal("the polled match job ended in a fatal failure: " + failure_);
     }
     fatal("the polled match job finished without a result");
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "boundary/owned.hpp"
 #include "boundary/records.hpp"
 
 namespace tessaly::lib {
@@ -41,13 +42,12 @@ class ResultCell {
 
   private:
     ResultCell() = default;
-    ~ResultCell();
-
-    enum class Content : uint8_t { Empty, Rows, Failure };
+    ~ResultCell() = default;
 
     std::atomic<uint32_t> holders_{2};
-    Content content_ = Content::Empty;
-    boundary::AbiVec<boundary::Match> rows_{};
+    // Rows still here when the cell goes are destroyed with it.
+    boundary::Owned<boundary::AbiVec<boundary::Match>> rows_;
+    bool failed_ = false;
     std::string failure_;
 };
 

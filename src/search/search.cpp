@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "compositor/window_list.hpp"
 #include "fuzzy/matcher.hpp"
-#include "search/owned.hpp"
 
 namespace tessaly::search {
+
+using boundary::Owned;
 
 namespace {
 

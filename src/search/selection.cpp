@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "compositor/focus.hpp"
 #include "core/fatal.hpp"
-#include "search/owned.hpp"
 
 namespace tessaly::search {
+
+using boundary::Owned;
 
 namespace {
 

@@ -10,40 +10,9 @@
 
 namespace tessaly::settings {
 
-namespace {
-
-// The host's directory string goes back through the host's own table exactly
-// once: as soon as the path has been copied out of it, or while unwinding if
-// something fatal happens first.
-class HostStringRelease {
-  public:
-    explicit HostStringRelease(boundary::AbiString& text) noexcept : text_(text) {}
-    HostStringRelease(const HostStringRelease&) = delete;
-    HostStringRelease& operator=(const HostStringRelease&) = delete;
-    ~HostStringRelease() { release(); }
-
-    void release() noexcept {
-        if (released_)
-            return;
-        released_ = true;
-        text_.inner.vtable->destructor(&text_.inner);
-    }
-
-  private:
-    boundary::AbiString& text_;
-    bool released_ = false;
-};
-
-}  // namespace
-
-Config init(boundary::AbiString config_dir) {
-    HostStringRelease release(config_dir);
+Config init(std::string_view config_dir) {
     try {
-        const std::string path = settings_path(std::string_view(
-            reinterpret_cast<const char*>(config_dir.inner.buffer), config_dir.inner.length));
-        release.release();
-
-        const std::optional<std::string> text = read_settings_file(path);
+        const std::optional<std::string> text = read_settings_file(settings_path(config_dir));
         if (!text)
             return Config{};
         Result<Config, ParseError> parsed = parse_config(*text);

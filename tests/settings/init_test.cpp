@@ -1,13 +1,10 @@
-// init through a real temporary directory, with the directory text handed
-// over as the host would: an AbiString made and freed by a host-side table
-// that counts how often it is destroyed.
+// init through a real temporary directory, given as the directory text the
+// host passed.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,37 +15,9 @@
 namespace tessaly::settings {
 namespace {
 
-using boundary::AbiString;
-using boundary::AbiVec;
-using boundary::VecFunctionTable;
-
-int HOST_DESTROYED = 0;
-
-void host_destroy(AbiVec<uint8_t>* vec) {
-    ++HOST_DESTROYED;
-    if (vec->capacity != 0)
-        std::free(vec->buffer);
-    vec->buffer = nullptr;  // a second destroy would crash, not pass quietly
-    vec->capacity = 0;
-}
-
-const VecFunctionTable<uint8_t> HOST_TABLE = {
-    {15, nullptr}, nullptr, host_destroy, nullptr, nullptr};
-
-AbiString host_string(const std::string& text) {
-    AbiString s{{reinterpret_cast<uint8_t*>(1), 0, 0, &HOST_TABLE}};
-    if (!text.empty()) {
-        s.inner.buffer = static_cast<uint8_t*>(std::malloc(text.size()));
-        std::memcpy(s.inner.buffer, text.data(), text.size());
-        s.inner.length = s.inner.capacity = text.size();
-    }
-    return s;
-}
-
 class InitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        HOST_DESTROYED = 0;
         std::string pattern = (std::filesystem::temp_directory_path() / "tessaly-settings-XXXXXX");
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
@@ -62,49 +31,41 @@ class InitTest : public ::testing::Test {
         std::ofstream(dir_ + "/tessaly.ron", std::ios::binary) << text;
     }
 
-    // Runs init on `dir` and checks the host's string was destroyed exactly once.
-    Config run_init(const std::string& dir) {
-        Config config = init(host_string(dir));
-        EXPECT_EQ(HOST_DESTROYED, 1);
-        return config;
-    }
-
     std::string dir_;
 };
 
 TEST_F(InitTest, ReadsPrefixFromTheDirectoryAsGiven) {
     write_settings("// settings\nConfig(prefix: \"win\")\n");
-    EXPECT_EQ(run_init(dir_).prefix, "win");
-    HOST_DESTROYED = 0;
+    EXPECT_EQ(init(dir_).prefix, "win");
     // The doubled slash of a directory given with a trailing one is harmless.
-    EXPECT_EQ(run_init(dir_ + "/").prefix, "win");
+    EXPECT_EQ(init(dir_ + "/").prefix, "win");
 }
 
 TEST_F(InitTest, ReadsAFileLargerThanOneRead) {
     const std::string filler(3 << 20, 'x');
     write_settings("/*" + filler + "*/(prefix: \"" + filler + "\")");
-    EXPECT_EQ(run_init(dir_).prefix, filler);
+    EXPECT_EQ(init(dir_).prefix, filler);
 }
 
 TEST_F(InitTest, MissingFileGivesDefault) {
-    EXPECT_EQ(run_init(dir_).prefix, "");
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 TEST_F(InitTest, MalformedFileGivesDefault) {
     write_settings("Config(prefix: \"win\") trailing");
-    EXPECT_EQ(run_init(dir_).prefix, "");
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 TEST_F(InitTest, SettingsPathThatIsADirectoryGivesDefault) {
     ASSERT_TRUE(std::filesystem::create_directory(dir_ + "/tessaly.ron"));
-    EXPECT_EQ(run_init(dir_).prefix, "");
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 // A pipe at the path would block a plain open until a writer came; the init
 // job must neither wait for one nor read from it.
 TEST_F(InitTest, SettingsPathThatIsAPipeGivesDefaultWithoutWaiting) {
     ASSERT_EQ(::mkfifo((dir_ + "/tessaly.ron").c_str(), 0600), 0);
-    EXPECT_EQ(run_init(dir_).prefix, "");
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 TEST_F(InitTest, UnreadableFileGivesDefault) {
@@ -112,20 +73,14 @@ TEST_F(InitTest, UnreadableFileGivesDefault) {
         GTEST_SKIP() << "root reads every file";
     write_settings("(prefix: \"win\")");
     ASSERT_EQ(::chmod((dir_ + "/tessaly.ron").c_str(), 0), 0);
-    EXPECT_EQ(run_init(dir_).prefix, "");
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 // A zero byte cannot be part of a path; cut there, the text would name a
 // different directory, whose settings must not be read instead.
 TEST_F(InitTest, DirectoryTextWithZeroByteGivesDefault) {
     write_settings("(prefix: \"win\")");
-    EXPECT_EQ(run_init(dir_ + std::string(1, '\0') + "elsewhere").prefix, "");
-}
-
-TEST_F(InitTest, EmptyDirectoryTextIsReleased) {
-    // The path is then "/tessaly.ron", outside the test's control; only the
-    // release of the empty string (no buffer to free) is checked.
-    (void)run_init("");
+    EXPECT_EQ(init(dir_ + std::string(1, '\0') + "elsewhere").prefix, "");
 }
 
 TEST(SettingsPathTest, AppendsExactlyOneSlashAndTheFileName) {
