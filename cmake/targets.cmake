@@ -15,12 +15,12 @@ endfunction()
 
 # tessaly_plugin(<target> <sources>...): a loadable plugin made of the entry
 # points in src/lib.cpp, the frame, and the given job-body sources. It exports
-# the library header and nothing else.
+# the library header and nothing else, as src/exports.map says.
 function(tessaly_plugin target)
   add_library(${target} SHARED ${PROJECT_SOURCE_DIR}/src/lib.cpp ${ARGN})
-  target_link_libraries(${target} PRIVATE tessaly_lib)
-  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/lib/exports.map)
-  target_link_options(${target} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/lib/exports.map)
+  target_link_libraries(${target} PRIVATE tessaly_frame)
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${PROJECT_SOURCE_DIR}/src/exports.map)
+  target_link_options(${target} PRIVATE LINKER:--version-script=${PROJECT_SOURCE_DIR}/src/exports.map)
   if(TESSALY_SANITIZE STREQUAL "")
     # Sanitizer runtimes resolve their symbols from the executable.
     target_link_options(${target} PRIVATE LINKER:--no-undefined)

@@ -1,9 +1,14 @@
 // The plugin's wiring: the five entry points, each a guarded call into the
-// match-job frame, the root module loader, and the one exported symbol.
+// match-job frame or a job body, the root module loader, and the one exported
+// symbol. The job bodies are the ones declared by the search area; each plugin
+// target links one definition of each (the real search and selection, or a
+// test fixture's).
 
 #include "boundary/guard.hpp"
 #include "boundary/root_module.hpp"
-#include "lib/frame.hpp"
+#include "frame/frame.hpp"
+#include "search/search.hpp"
+#include "search/selection.hpp"
 
 namespace {
 
@@ -15,25 +20,27 @@ using tessaly::boundary::ModuleLoadResult;
 using tessaly::boundary::PluginInfo;
 using tessaly::boundary::PluginRef;
 using tessaly::boundary::PollResult;
+namespace frame = tessaly::frame;
+namespace search = tessaly::search;
 
 void zorvex_internal_init(AbiString config_dir) {
-    AbortGuard().run([&] { tessaly::lib::init(config_dir); });
+    AbortGuard().run([&] { frame::init(config_dir); });
 }
 
 PluginInfo zorvex_internal_info() {
-    return AbortGuard().run([] { return tessaly::lib::info(); });
+    return AbortGuard().run([] { return frame::info(); });
 }
 
 uint64_t zorvex_internal_get_matches(AbiString input) {
-    return AbortGuard().run([&] { return tessaly::lib::get_matches(input); });
+    return AbortGuard().run([&] { return frame::get_matches(input, &search::get_matches); });
 }
 
 PollResult zorvex_internal_poll_matches(uint64_t id) {
-    return AbortGuard().run([&] { return tessaly::lib::poll_matches(id); });
+    return AbortGuard().run([&] { return frame::poll_matches(id); });
 }
 
 HandleResult zorvex_internal_handle_selection(Match selection) {
-    return AbortGuard().run([&] { return tessaly::lib::handle_selection(selection); });
+    return AbortGuard().run([&] { return search::handle_selection(selection); });
 }
 
 PluginRef zorvex_internal_init_root_module() {

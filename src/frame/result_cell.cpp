@@ -1,10 +1,10 @@
-#include "lib/result_cell.hpp"
+#include "frame/result_cell.hpp"
 
 #include <new>
 
 #include "core/fatal.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 ResultCell* ResultCell::create() {
     return new ResultCell();
@@ -45,4 +45,4 @@ void ResultCell::give_up() noexcept {
     }
 }
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

@@ -3,7 +3,7 @@
 // it: when the host process exits, match workers and init jobs may still be
 // running, and exit handlers must not tear their state down under them.
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 template <class T>
 union NoDestroy {
@@ -15,4 +15,4 @@ union NoDestroy {
     T value;
 };
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <thread>
 
-#include "lib/result_cell.hpp"
+#include "frame/result_cell.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 struct MatchJob {
     std::thread worker;
@@ -38,4 +38,4 @@ struct MatchJob {
     }
 };
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

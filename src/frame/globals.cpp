@@ -1,6 +1,6 @@
-#include "lib/globals.hpp"
+#include "frame/globals.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 // std::shared_mutex has no constant initialisation; this one is initialised
 // when the library loads, before the host can call anything.
@@ -8,4 +8,4 @@ NoDestroy<StateSlot> ZORVEX_INTERNAL_DATA;
 constinit NoDestroy<JobSlot> ZORVEX_INTERNAL_THREAD;
 constinit std::atomic<uint64_t> ZORVEX_INTERNAL_ID_COUNTER{0};
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

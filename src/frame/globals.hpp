@@ -8,12 +8,12 @@
 #include <optional>
 #include <shared_mutex>
 
-#include "lib/marked_lock.hpp"
-#include "lib/match_job.hpp"
-#include "lib/no_destroy.hpp"
+#include "frame/marked_lock.hpp"
+#include "frame/match_job.hpp"
+#include "frame/no_destroy.hpp"
 #include "settings/config.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 using StateSlot = MarkedLock<std::shared_mutex, std::optional<settings::Config>>;
 using JobSlot = MarkedLock<std::mutex, std::optional<MatchJob>>;
@@ -26,4 +26,4 @@ extern NoDestroy<JobSlot> ZORVEX_INTERNAL_THREAD;
 // distinct ids instead of a data race.
 extern std::atomic<uint64_t> ZORVEX_INTERNAL_ID_COUNTER;
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

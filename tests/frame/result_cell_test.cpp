@@ -1,4 +1,4 @@
-#include "lib/result_cell.hpp"
+#include "frame/result_cell.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "core/fatal.hpp"
 #include "foreign_strings.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 namespace {
 
 using namespace boundary;
@@ -100,4 +100,4 @@ TEST(ResultCell, RowsStoredOnAnotherThreadArriveWhole) {
 }
 
 }  // namespace
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

@@ -17,7 +17,7 @@
 #include "boundary/owned.hpp"
 #include "boundary/records.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 class ResultCell {
   public:
@@ -86,4 +86,4 @@ class CellHold {
     ResultCell* cell_ = nullptr;
 };
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

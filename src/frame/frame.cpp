@@ -1,4 +1,4 @@
-#include "lib/frame.hpp"
+#include "frame/frame.hpp"
 
 #include <exception>
 #include <system_error>
@@ -9,10 +9,10 @@
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
-#include "lib/bodies.hpp"
-#include "lib/globals.hpp"
+#include "frame/globals.hpp"
+#include "settings/settings.hpp"
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 namespace {
 
 using boundary::AbiString;
@@ -52,9 +52,9 @@ void run_init_job(AbiString config_dir) noexcept {
 
 // Runs on its own thread; the cell is its only contact with the frame, and
 // giving up its hold is its very last act.
-void run_match_worker(ResultCell* cell, AbiString input) noexcept {
+void run_match_worker(ResultCell* cell, SearchBody search, AbiString input) noexcept {
     try {
-        cell->store_rows(search::get_matches(input));
+        cell->store_rows(search(input));
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {
@@ -106,7 +106,7 @@ boundary::PluginInfo info() {
     return boundary::PluginInfo{name.release(), icon};
 }
 
-uint64_t get_matches(AbiString input) {
+uint64_t get_matches(AbiString input, SearchBody search) {
     uint64_t id = ZORVEX_INTERNAL_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
 
     Owned<AbiString> text(input);
@@ -117,7 +117,7 @@ uint64_t get_matches(AbiString input) {
         [&] {
             AbiString moved = text.release();
             try {
-                std::thread t(run_match_worker, cell, moved);
+                std::thread t(run_match_worker, cell, search, moved);
                 // The worker now owns its hold and gives it up itself.
                 (void)worker_hold.release();
                 return t;
@@ -174,8 +174,4 @@ boundary::PollResult poll_matches(uint64_t id) {
     return ready;
 }
 
-boundary::HandleResult handle_selection(Match selection) {
-    return search::handle_selection(selection);
-}
-
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <optional>
 
-namespace tessaly::lib {
+namespace tessaly::frame {
 
 // `Mutex` is std::mutex or std::shared_mutex (taken exclusively).
 template <class Mutex, class T>
@@ -58,4 +58,4 @@ class MarkedLock {
     T value_{};
 };
 
-}  // namespace tessaly::lib
+}  // namespace tessaly::frame
