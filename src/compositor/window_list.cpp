@@ -25,12 +25,15 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
     padded.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
     padded.append(reply.data(), reply.size());
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
-    auto result = parse_padded_window_list(padded.data(), reply.size(), padded.size());
+    auto records = parse_padded_window_list(padded.data(), reply.size(), padded.size());
     if (padded.capacity() > (std::size_t{1} << 20)) {
         // Do not keep a large reply's buffer alive for the thread's lifetime.
         std::string().swap(padded);
     }
-    return result;
+    if (!records) {
+        return Err{std::move(records.error())};
+    }
+    return WindowList(std::move(records.value()));
 }
 
 Result<WindowList, CompositorError> fetch_window_list() {
@@ -51,7 +54,11 @@ Result<WindowList, CompositorError> fetch_window_list() {
     const std::size_t size = text.size();
     // The exchange leaves room behind the reply, so this rarely reallocates.
     text.append(simdjson::SIMDJSON_PADDING, ' ');
-    return parse_padded_window_list(text.data(), size, text.size());
+    auto records = parse_padded_window_list(text.data(), size, text.size());
+    if (!records) {
+        return Err{std::move(records.error())};
+    }
+    return WindowList(std::move(records.value()));
 }
 
 }  // namespace tessaly::compositor

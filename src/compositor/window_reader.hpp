@@ -2,14 +2,18 @@
 // The window-list reader over bytes that already carry simdjson's padding.
 
 #include <cstddef>
+#include <vector>
 
-#include "compositor/window_list.hpp"
+#include "compositor/error.hpp"
+#include "compositor/window_record.hpp"
+#include "core/result.hpp"
 
 namespace tessaly::compositor {
 
+// The records of the reply, in reply order, or the JsonParse failure.
 // `capacity` bytes starting at `data` are readable; the reply is the first `size`.
 // At least simdjson::SIMDJSON_PADDING bytes must lie beyond the reply.
-Result<WindowList, CompositorError> parse_padded_window_list(const char* data, std::size_t size,
-                                                             std::size_t capacity);
+Result<std::vector<WindowRecord>, CompositorError> parse_padded_window_list(
+    const char* data, std::size_t size, std::size_t capacity);
 
 }  // namespace tessaly::compositor
