@@ -1,6 +1,7 @@
 #pragma once
-// The compositor client in one include: socket exchange, window list, focus.
+// The compositor client in one include: where the socket is, the exchange, window list, focus.
 
+#include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
 #include "compositor/focus.hpp"
 #include "compositor/socket.hpp"

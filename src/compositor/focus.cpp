@@ -1,38 +1,92 @@
 #include "compositor/focus.hpp"
 
-#include "compositor/socket.hpp"
+#include "compositor/discovery.hpp"
 
 namespace tessaly::compositor {
 
+namespace {
+
+struct SelectorText {
+    std::string operator()(const WindowSelector::ProcessId& p) const {
+        return "pid:" + std::to_string(p.value);
+    }
+    std::string operator()(const WindowSelector::Address& a) const {
+        return "address:" + a.value;
+    }
+};
+
+// Only digits and hex addresses go into Lua text: nothing in them can end the
+// string literal they stand in.
+bool fits_lua_text(const WindowSelector& selector) noexcept {
+    const auto* address = std::get_if<WindowSelector::Address>(&selector.form);
+    return address == nullptr || is_hex_address(address->value);
+}
+
+Result<std::string, CompositorError> dispatch(std::string_view signature, std::string text,
+                                              const Deadline& deadline) {
+    auto reply = located_exchange(signature, CompositorRequest{std::move(text), RequestFlag::Json},
+                                  deadline);
+    if (!reply) {
+        return Err{std::move(reply.error())};
+    }
+    return std::move(reply.value().text);
+}
+
+Result<Unit, CompositorError> acknowledged(std::string reply) {
+    if (reply != "ok") {
+        CompositorError e;
+        e.kind = CompositorErrorKind::DispatchRejected;
+        e.detail = std::move(reply);
+        return Err{std::move(e)};
+    }
+    return Unit{};
+}
+
+}  // namespace
+
+bool is_hex_address(std::string_view address) noexcept {
+    if (address.size() < 3 || address.substr(0, 2) != "0x") {
+        return false;
+    }
+    for (char c : address.substr(2)) {
+        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        if (!hex) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string selector_text(const WindowSelector& selector) {
-    return std::visit(
-        [](const WindowSelector::ProcessId& p) { return "pid:" + std::to_string(p.value); },
-        selector.form);
+    return std::visit(SelectorText{}, selector.form);
 }
 
 std::string focus_command_text(const WindowSelector& selector) {
     return "dispatch focuswindow " + selector_text(selector);
 }
 
-Result<Unit, CompositorError> focus_window(WindowSelector selector) {
-    // The path comes first: without a signature nothing else is built.
-    auto path = compositor_socket_path();
-    if (!path) {
-        return Err{std::move(path.error())};
+std::string lua_focus_command_text(const WindowSelector& selector) {
+    return "dispatch hl.dsp.focus({ window = \"" + selector_text(selector) + "\" })";
+}
+
+Result<Unit, CompositorError> focus_window(WindowSelector selector, const Deadline& deadline) {
+    // The signature comes first: without one nothing else is built.
+    auto signature = instance_signature();
+    if (!signature) {
+        return Err{std::move(signature.error())};
     }
-    auto reply =
-        compositor_exchange(std::move(path.value()),
-                            CompositorRequest{focus_command_text(selector), RequestFlag::Json});
+    auto reply = dispatch(signature.value(), focus_command_text(selector), deadline);
     if (!reply) {
         return Err{std::move(reply.error())};
     }
-    if (reply.value() != "ok") {
-        CompositorError e;
-        e.kind = CompositorErrorKind::DispatchRejected;
-        e.detail = std::move(reply.value());
-        return Err{std::move(e)};
+    if (reply.value() != "ok" &&
+        reply.value().find(LUA_DISPATCH_NOTE) != std::string::npos && fits_lua_text(selector)) {
+        reply = dispatch(signature.value(), lua_focus_command_text(selector), deadline);
+        if (!reply) {
+            return Err{std::move(reply.error())};
+        }
     }
-    return Unit{};
+    return acknowledged(std::move(reply.value()));
 }
 
 }  // namespace tessaly::compositor

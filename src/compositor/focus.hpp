@@ -3,33 +3,60 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "compositor/error.hpp"
+#include "compositor/socket.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
 
 // How a focus command names its window. The compositor knows more forms
-// (address, class pattern, title); the plugin only ever names a process.
+// (class pattern, title); the plugin names a process, or one window of a
+// process that has several by its address.
 struct WindowSelector {
     struct ProcessId {
         std::uint32_t value = 0;
     };
-    std::variant<ProcessId> form;
+    struct Address {
+        std::string value;
+    };
+    std::variant<ProcessId, Address> form;
 
     static WindowSelector process_id(std::uint32_t pid) { return WindowSelector{ProcessId{pid}}; }
+    static WindowSelector address(std::string address) {
+        return WindowSelector{Address{std::move(address)}};
+    }
 };
 
-// The selector as the compositor reads it, e.g. "pid:1234".
+// "0x" followed by at least one hex digit and nothing else: the only address
+// the plugin puts into a command, so no reply text can reach one unchecked.
+bool is_hex_address(std::string_view address) noexcept;
+
+// The selector as the compositor reads it, e.g. "pid:1234" or "address:0x55aa".
 std::string selector_text(const WindowSelector& selector);
 
 // "dispatch focuswindow " followed by the selector's text; sent with RequestFlag::Json.
 std::string focus_command_text(const WindowSelector& selector);
 
-// Sends the focus command on a fresh connection. Success only when the reply
-// is exactly "ok"; any other reply is DispatchRejected carrying it. Writes
-// nothing itself (a missing signature writes its own line).
-Result<Unit, CompositorError> focus_window(WindowSelector selector);
+// The same focus for a compositor configured in Lua, which reads what follows
+// "dispatch " as a Lua expression:
+// "dispatch hl.dsp.focus({ window = \"<selector>\" })".
+std::string lua_focus_command_text(const WindowSelector& selector);
+
+// Part of a Lua-configured compositor's answer to a classic dispatch text.
+inline constexpr std::string_view LUA_DISPATCH_NOTE =
+    "dispatch in lua is a shorthand for hl.dispatch";
+
+// Sends the focus command on a fresh connection, wherever the compositor's
+// socket is found. Success only when the reply is exactly "ok"; any other
+// reply is DispatchRejected carrying it. A refusal that says the compositor
+// reads Lua is answered with one more request, the Lua form of the same
+// focus, on a fresh connection; its reply decides the same way. Every request
+// of the call shares `deadline`. Writes nothing itself (a missing signature
+// writes its own line).
+Result<Unit, CompositorError> focus_window(WindowSelector selector,
+                                           const Deadline& deadline = Deadline());
 
 }  // namespace tessaly::compositor

@@ -7,7 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "core/utf8.hpp"
@@ -17,81 +17,57 @@ namespace tessaly::compositor {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<std::int64_t> g_timeout_ms{5000};
 
-Result<std::string, CompositorError> instance_path(std::string_view file_name) {
-    const char* signature = std::getenv("HYPRLAND_INSTANCE_SIGNATURE");
-    if (signature == nullptr) {
-        write_stderr("Is hyprland running?\n");
-        return Err{CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not set")};
-    }
-    std::string_view sig(signature);
-    if (first_invalid_utf8(sig)) {
-        write_stderr("wtf no unicode?\n");
-        return Err{CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not valid UTF-8")};
-    }
-    std::string path = "/tmp/hypr/";
-    path += sig;
-    path += '/';
-    path += file_name;
-    return path;
+}  // namespace
+
+void set_exchange_timeout(std::chrono::milliseconds timeout) noexcept {
+    g_timeout_ms.store(timeout.count() > 0 ? timeout.count() : 1, std::memory_order_relaxed);
 }
 
-// Closes the socket on every way out of the exchange.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
+std::chrono::milliseconds exchange_timeout() noexcept {
+    return std::chrono::milliseconds(g_timeout_ms.load(std::memory_order_relaxed));
+}
+
+Deadline::Deadline() : Deadline(exchange_timeout()) {}
+
+Deadline::Deadline(std::chrono::milliseconds bound) : end_(Clock::now() + bound), bound_(bound) {}
+
+Deadline Deadline::within(std::chrono::milliseconds share) const {
+    const Clock::time_point end = Clock::now() + share;
+    if (end < end_) {
+        return Deadline(end, share);
     }
-    int get() const { return fd_; }
+    return *this;
+}
 
-  private:
-    int fd_;
-};
-
-// The time still left of the exchange's bound.
-class Deadline {
-  public:
-    Deadline() : end_(Clock::now() + exchange_timeout()), bound_(exchange_timeout()) {}
-
-    // Arms `option` (SO_SNDTIMEO or SO_RCVTIMEO) with the time left, so the next
-    // blocking call returns by the deadline. False when no time is left.
-    bool arm(int fd, int option) const {
-        auto left = std::chrono::duration_cast<std::chrono::microseconds>(end_ - Clock::now());
-        if (left.count() <= 0) {
-            return false;
-        }
-        timeval tv{};
-        tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-        // A zero timeval would mean "wait forever".
-        tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
-        if (tv.tv_sec == 0 && tv.tv_usec == 0) {
-            tv.tv_usec = 1;
-        }
-        return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+bool Deadline::arm(int fd, int option) const {
+    auto left = std::chrono::duration_cast<std::chrono::microseconds>(end_ - Clock::now());
+    if (left.count() <= 0) {
+        return false;
     }
-
-    CompositorError timed_out(const char* step) const {
-        std::string reason = step;
-        reason += " timed out after ";
-        reason += std::to_string(bound_.count());
-        reason += " ms (os error ";
-        reason += std::to_string(ETIMEDOUT);
-        reason += ')';
-        return CompositorError::socket_io(std::move(reason), ETIMEDOUT);
+    timeval tv{};
+    tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
+    tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+    // A zero timeval would mean "wait forever".
+    if (tv.tv_sec == 0 && tv.tv_usec == 0) {
+        tv.tv_usec = 1;
     }
+    return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
 
-  private:
-    Clock::time_point end_;
-    std::chrono::milliseconds bound_;
-};
+CompositorError Deadline::timed_out(const char* step) const {
+    std::string reason = step;
+    reason += " timed out after ";
+    reason += std::to_string(bound_.count());
+    reason += " ms (os error ";
+    reason += std::to_string(ETIMEDOUT);
+    reason += ')';
+    return CompositorError::socket_io(std::move(reason), ETIMEDOUT);
+}
+
+
+namespace {
 
 Result<Unit, CompositorError> connect_within(int fd, const sockaddr_un& addr, socklen_t len,
                                              const Deadline& deadline) {
@@ -174,20 +150,10 @@ Result<std::string, CompositorError> receive_all(int fd, const Deadline& deadlin
 
 }  // namespace
 
-void set_exchange_timeout(std::chrono::milliseconds timeout) noexcept {
-    g_timeout_ms.store(timeout.count() > 0 ? timeout.count() : 1, std::memory_order_relaxed);
-}
-
-std::chrono::milliseconds exchange_timeout() noexcept {
-    return std::chrono::milliseconds(g_timeout_ms.load(std::memory_order_relaxed));
-}
-
-Result<std::string, CompositorError> compositor_socket_path() {
-    return instance_path(".socket.sock");
-}
-
-Result<std::string, CompositorError> compositor_event_socket_path() {
-    return instance_path(".socket2.sock");
+Connection::~Connection() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
 }
 
 std::string request_wire_text(const CompositorRequest& request) {
@@ -196,8 +162,8 @@ std::string request_wire_text(const CompositorRequest& request) {
     return wire;
 }
 
-Result<std::string, CompositorError> compositor_exchange(std::string path,
-                                                         CompositorRequest request) {
+Result<Connection, CompositorError> compositor_connect(std::string_view path,
+                                                       const Deadline& deadline) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     // The address keeps a terminating NUL, so 107 bytes of path is the most it holds.
@@ -214,14 +180,19 @@ Result<std::string, CompositorError> compositor_exchange(std::string path,
     std::memcpy(addr.sun_path, path.data(), path.size());
     const auto addr_len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
 
-    const Deadline deadline;
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    Connection fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) {
         return Err{CompositorError::from_errno(errno)};
     }
     if (auto r = connect_within(fd.get(), addr, addr_len, deadline); !r) {
         return Err{std::move(r.error())};
     }
+    return fd;
+}
+
+Result<std::string, CompositorError> compositor_exchange_on(Connection fd,
+                                                            const CompositorRequest& request,
+                                                            const Deadline& deadline) {
     const std::string wire = request_wire_text(request);
     if (auto r = send_all(fd.get(), wire, deadline); !r) {
         return Err{std::move(r.error())};
@@ -241,6 +212,16 @@ Result<std::string, CompositorError> compositor_exchange(std::string path,
         return Err{std::move(e)};
     }
     return reply;
+}
+
+Result<std::string, CompositorError> compositor_exchange(std::string path,
+                                                         CompositorRequest request) {
+    const Deadline deadline;
+    auto connection = compositor_connect(path, deadline);
+    if (!connection) {
+        return Err{std::move(connection.error())};
+    }
+    return compositor_exchange_on(std::move(connection.value()), request, deadline);
 }
 
 }  // namespace tessaly::compositor

@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include "compositor/socket.hpp"
 #include "compositor/window_reader.hpp"
 #include "core/fatal.hpp"
 
@@ -36,21 +35,21 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
     return WindowList(std::move(records.value()));
 }
 
-Result<WindowList, CompositorError> fetch_window_list() {
-    auto path = compositor_socket_path();
-    if (!path) {
-        return Err{std::move(path.error())};
+Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
+                                                      FailureReport words) {
+    auto signature = instance_signature(words);
+    if (!signature) {
+        return Err{std::move(signature.error())};
     }
-    auto reply = compositor_exchange(std::move(path.value()),
-                                     CompositorRequest{"clients", RequestFlag::Json});
+    auto reply = located_exchange(signature.value(),
+                                  CompositorRequest{"clients", RequestFlag::Json}, deadline);
     if (!reply) {
-        std::string line = "A error occured while parsing the output from the hypr socket: ";
-        line += reply.error().debug();
-        line += '\n';
-        write_stderr(line);
+        if (words == FailureReport::Written) {
+            write_stderr(exchange_failure_line(reply.error()));
+        }
         return Err{std::move(reply.error())};
     }
-    std::string text = std::move(reply.value());
+    std::string text = std::move(reply.value().text);
     const std::size_t size = text.size();
     // The exchange leaves room behind the reply, so this rarely reallocates.
     text.append(simdjson::SIMDJSON_PADDING, ' ');
@@ -59,6 +58,17 @@ Result<WindowList, CompositorError> fetch_window_list() {
         return Err{std::move(records.error())};
     }
     return WindowList(std::move(records.value()));
+}
+
+Result<WindowList, CompositorError> fetch_window_list() {
+    return fetch_window_list(Deadline(), FailureReport::Written);
+}
+
+std::string exchange_failure_line(const CompositorError& error) {
+    std::string line = "A error occured while parsing the output from the hypr socket: ";
+    line += error.debug();
+    line += '\n';
+    return line;
 }
 
 }  // namespace tessaly::compositor

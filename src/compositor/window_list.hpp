@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
 #include "compositor/window_record.hpp"
 #include "core/result.hpp"
@@ -34,9 +35,20 @@ class WindowList {
 // rule and the line and column where reading stopped.
 Result<WindowList, CompositorError> parse_window_list(std::string_view reply);
 
-// Asks the compositor for its windows ("j/clients") and reads the reply.
-// A failed exchange writes "A error occured while parsing the output from the
-// hypr socket: " and the error's debug rendering to standard error.
+// Asks the compositor for its windows ("j/clients") wherever its socket is
+// found, within `deadline`, and reads the reply. With `words` Written, a
+// failed signature lookup writes its words and a failed exchange writes
+// exchange_failure_line(error) to standard error; a refused list writes
+// nothing here. With `words` Silent, nothing is written at all.
+Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
+                                                      FailureReport words);
+
+// fetch_window_list within one exchange bound, its failures written.
 Result<WindowList, CompositorError> fetch_window_list();
+
+// "A error occured while parsing the output from the hypr socket: ", the
+// error's debug rendering and a newline: how a failed window-list request is
+// reported.
+std::string exchange_failure_line(const CompositorError& error);
 
 }  // namespace tessaly::compositor

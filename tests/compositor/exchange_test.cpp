@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "compositor/discovery.hpp"
 #include "compositor/socket.hpp"
 #include "support.hpp"
 

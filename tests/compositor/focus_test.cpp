@@ -17,6 +17,32 @@ TEST(FocusCommand, ProcessIdIsWrittenInDecimalWithoutSignOrPadding) {
     }
 }
 
+TEST(FocusCommand, AddressIsWrittenAsSent) {
+    EXPECT_EQ(focus_command_text(WindowSelector::address("0x55d4a6e0b9c0")),
+              "dispatch focuswindow address:0x55d4a6e0b9c0");
+    EXPECT_EQ(focus_command_text(WindowSelector::address("0xABCdef")),
+              "dispatch focuswindow address:0xABCdef");
+}
+
+TEST(FocusCommand, LuaFormNamesTheSameWindowInAStringLiteral) {
+    EXPECT_EQ(lua_focus_command_text(WindowSelector::process_id(4242)),
+              "dispatch hl.dsp.focus({ window = \"pid:4242\" })");
+    EXPECT_EQ(lua_focus_command_text(WindowSelector::address("0x55d4a6e0b9c0")),
+              "dispatch hl.dsp.focus({ window = \"address:0x55d4a6e0b9c0\" })");
+}
+
+TEST(FocusCommand, OnlyZeroXAndHexDigitsMakeAnAddress) {
+    const std::vector<std::pair<std::string, bool>> table = {
+        {"0x55d4a6e0b9c0", true}, {"0xABCDEF0123", true}, {"0x0", true},
+        {"0x", false},           {"55d4a6e0b9c0", false}, {"0X55", false},
+        {"0x55g", false},        {"0x55 ", false},        {" 0x55", false},
+        {"0x55\"", false},       {"", false},             {std::string("0x5\0", 4), false},
+    };
+    for (const auto& [address, valid] : table) {
+        EXPECT_EQ(is_hex_address(address), valid) << '"' << address << '"';
+    }
+}
+
 using FocusWindow = testing::SimulatorTest;
 
 TEST_F(FocusWindow, ListedWindowIsFocusedWithOneJsonRequest) {
@@ -44,6 +70,47 @@ TEST_F(FocusWindow, OnlyTheExactAcknowledgementIsSuccess) {
             EXPECT_EQ(focused.error().detail, reply);
         }
     }
+}
+
+// A compositor configured in Lua reads the classic text as Lua and says so.
+constexpr std::string_view LUA_REFUSAL =
+    "[string \"return hl.dispatch(focuswindow pid:7)\"]:1: ')' expected near 'pid'\n\n"
+    " \u2192 Note: dispatch in lua is a shorthand for hl.dispatch(...), your syntax might need "
+    "to be updated.";
+
+TEST_F(FocusWindow, TheLuaNoteGetsOneMoreRequestInLuaAndNoOtherReplyDoes) {
+    struct Case {
+        std::string name;
+        std::string reply;
+        std::vector<std::string> requests;
+    };
+    const std::string classic = "j/dispatch focuswindow pid:7";
+    const std::string lua = "j/dispatch hl.dsp.focus({ window = \"pid:7\" })";
+    const std::vector<Case> cases = {
+        {"plain refusal", "No such window found", {classic}},
+        {"note text cut short", "dispatch in lua is a shorthand", {classic}},
+        {"note in another case", "Dispatch In Lua Is A Shorthand For hl.dispatch", {classic}},
+        // Every request is answered with the note: the Lua form is sent once, and
+        // its refusal is the result.
+        {"the note", std::string(LUA_REFUSAL), {classic, lua}},
+    };
+    for (const Case& c : cases) {
+        sim_->clear_requests();
+        behave(raw(c.reply));
+        auto focused = focus_window(WindowSelector::process_id(7));
+        ASSERT_FALSE(focused.ok()) << c.name;
+        EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected) << c.name;
+        EXPECT_EQ(focused.error().detail, c.reply) << c.name;
+        EXPECT_EQ(sim_->requests(), c.requests) << c.name;
+    }
+}
+
+TEST_F(FocusWindow, AnAddressThatCouldLeaveTheLuaStringIsNotSentInLua) {
+    behave(raw(std::string(LUA_REFUSAL)));
+    auto focused = focus_window(WindowSelector::address("0x1\"}) os.exit() --"));
+    ASSERT_FALSE(focused.ok());
+    EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected);
+    EXPECT_EQ(sim_->requests().size(), 1u);
 }
 
 TEST_F(FocusWindow, UnlistedProcessIsRefusedWithTheCompositorsText) {
