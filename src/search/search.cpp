@@ -6,7 +6,9 @@
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "compositor/window_list.hpp"
+#include "core/fatal.hpp"
 #include "fuzzy/matcher.hpp"
+#include "search/window_text.hpp"
 
 namespace tessaly::search {
 
@@ -15,7 +17,6 @@ using boundary::Owned;
 namespace {
 
 constexpr std::string_view ROW_TITLE = "Hyprland";
-constexpr std::string_view SEPARATOR = ": ";
 
 // The row's id carries the pid with its sign, so a negative pid keeps its
 // upper 32 bits set and the selection handler reads back the same low half.
@@ -31,8 +32,12 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input) {
 
     auto windows = compositor::fetch_window_list();
     if (!windows) {
-        // The request has said what it had to on standard error; the host
-        // sees the same empty list as for a search that matched nothing.
+        // A failed exchange has been reported by the request itself. A refused
+        // list is reported here, in the same words: otherwise it would look
+        // exactly like a search that matched nothing.
+        if (windows.error().kind == compositor::CompositorErrorKind::JsonParse) {
+            write_stderr(compositor::exchange_failure_line(windows.error()));
+        }
         return boundary::empty_rows();
     }
 

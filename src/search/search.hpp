@@ -11,7 +11,8 @@ namespace tessaly::search {
 // scores each window's "class: title" against the whole typed text with one
 // default scorer; every window that matches becomes a row, whatever its score.
 // A failed request gives an empty list: no compositor is an ordinary
-// condition, never a failure of the job.
+// condition, never a failure of the job. A reply that is not a valid window
+// list is said on one line of standard error.
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input);
 
 }  // namespace tessaly::search

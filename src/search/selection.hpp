@@ -7,8 +7,12 @@ namespace tessaly::search {
 
 // Runs on the host's thread and waits for the compositor's answer. Takes
 // ownership of `selection` and destroys it before returning, on every path.
-// Only the row's id is read: its low 32 bits name the process to focus (0
-// when the id is absent). A failed focus request writes "Sed: " and the
+// The row's id names the process: its low 32 bits (0 when the id is absent).
+// The window list is fetched first (silently; a failure only means the pid is
+// used): when that process has several windows, the first of them whose
+// "class: title" equals the row's description is focused by its address;
+// otherwise the process is focused by its pid. List and focus together stay
+// within one exchange bound. A failed focus request writes "Sed: " and the
 // error's debug rendering to standard error. Always returns Close, also after
 // a failure, so the launcher never lingers on a choice it cannot act on.
 boundary::HandleResult handle_selection(boundary::Match selection);

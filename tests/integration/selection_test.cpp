@@ -36,6 +36,11 @@ std::string focus_request(std::string_view pid) {
     return "j/dispatch focuswindow pid:" + std::string(pid);
 }
 
+// What the compositor receives for one choice: the window list, then the focus.
+std::vector<std::string> list_then(std::string focus) {
+    return {"j/clients", std::move(focus)};
+}
+
 // The lines of `text` that begin with "Sed".
 std::vector<std::string> sed_lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -105,7 +110,7 @@ TEST_P(Selection, FocusesTheRowsProcessAndCloses) {
     Chosen chosen = choose(host, c.row);
     ASSERT_TRUE(chosen.selected) << chosen.selected.error();
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
-    EXPECT_EQ(simulator.requests(), std::vector<std::string>{focus_request(c.pid)});
+    EXPECT_EQ(simulator.requests(), list_then(focus_request(c.pid)));
     if (c.acknowledged) {
         EXPECT_EQ(chosen.err, "");
     } else {
@@ -133,7 +138,8 @@ TEST(SelectionOfASearchRow, FocusesThatWindow) {
     ASSERT_TRUE(chosen.selected) << chosen.selected.error();
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(chosen.err, "");
-    EXPECT_EQ(simulator.requests(), (std::vector<std::string>{"j/clients", focus_request("4242")}));
+    EXPECT_EQ(simulator.requests(),
+              (std::vector<std::string>{"j/clients", "j/clients", focus_request("4242")}));
 }
 
 // A failed focus request is reported on standard error and the launcher is
@@ -200,7 +206,7 @@ TEST_P(SelectionFailure, WritesSedAndCloses) {
     ASSERT_TRUE(again.selected) << again.selected.error();
     EXPECT_EQ(again.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(again.err, "");
-    EXPECT_EQ(working.requests(), std::vector<std::string>{focus_request("4242")});
+    EXPECT_EQ(working.requests(), list_then(focus_request("4242")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SelectionFailure, ::testing::ValuesIn(failure_cases()),

@@ -106,12 +106,12 @@ const FaultCase CASES[] = {
      std::nullopt, std::string(SOCKET_WORDS) + "SocketIo(", 9000ms},
     {"CloseWithoutReply", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.fault = Fault::CloseWithoutReply; }); }, Action::Search,
-     std::nullopt, "", 3000ms},
+     std::nullopt, std::string(SOCKET_WORDS) + "JsonParse(", 3000ms},
     {"ReplyCutInsideTheJson", Setup::Simulated,
      [] {
          return plain([](Behaviour& b) { b.raw_reply = CLIENTS.substr(0, CLIENTS.size() / 2); });
      },
-     Action::Search, std::nullopt, "", 3000ms},
+     Action::Search, std::nullopt, std::string(SOCKET_WORDS) + "JsonParse(", 3000ms},
     {"InvalidUtf8", Setup::Simulated,
      [] {
          return plain([](Behaviour& b) {
