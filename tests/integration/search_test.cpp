@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <fstream>
@@ -130,15 +131,25 @@ TEST_P(WindowSearch, RowsFollowTheCompositorsList) {
 INSTANTIATE_TEST_SUITE_P(Cases, WindowSearch, ::testing::ValuesIn(search_cases()),
                          [](const auto& info) { return info.param.name; });
 
-// Every way the window-list request can fail ends in the same empty list.
+// Every way the window-list request can fail ends in the same empty list,
+// and one line of standard error says which way it failed.
 struct FailureCase {
     std::string name;
     // Sets the simulator up (or leaves it unstarted) and the environment.
     std::function<void(sim::Simulator&)> arrange;
+    // How the one line on standard error begins.
+    std::string line_begins;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
     *os << c.name;
+}
+
+constexpr std::string_view EXCHANGE_WORDS =
+    "A error occured while parsing the output from the hypr socket: ";
+
+std::string exchange_words(std::string_view kind) {
+    return std::string(EXCHANGE_WORDS) + std::string(kind) + "(";
 }
 
 std::vector<FailureCase> failure_cases() {
@@ -146,40 +157,57 @@ std::vector<FailureCase> failure_cases() {
     std::string missing_key = listed;
     missing_key.erase(missing_key.rfind("\"mapped\": true, "), 16);
     return {
-        {"SignatureUnset", [](sim::Simulator&) { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }},
+        {"SignatureUnset", [](sim::Simulator&) { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); },
+         "Is hyprland running?"},
         {"NoCompositorRunning",
          [](sim::Simulator& s) {
              ::setenv("HYPRLAND_INSTANCE_SIGNATURE", s.signature().c_str(), 1);
-         }},
+         },
+         exchange_words("SocketIo")},
         {"ClosedWithoutReply",
-         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseWithoutReply)); }},
+         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseWithoutReply)); },
+         exchange_words("JsonParse")},
         {"ClosedOnAccept",
-         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseOnAccept)); }},
-        {"ReplyNotJson", [](sim::Simulator& s) { serve(s, answering("unknown request")); }},
-        {"ReplyNotUtf8", [](sim::Simulator& s) { serve(s, answering("[\"\xff\xfe\"]")); }},
-        {"OneWindowLacksAKey", [=](sim::Simulator& s) { serve(s, listing(missing_key)); }},
+         [=](sim::Simulator& s) { serve(s, faulty(listed, sim::Fault::CloseOnAccept)); },
+         exchange_words("SocketIo")},
+        {"ReplyNotJson", [](sim::Simulator& s) { serve(s, answering("unknown request")); },
+         exchange_words("JsonParse")},
+        {"ReplyNotUtf8", [](sim::Simulator& s) { serve(s, answering("[\"\xff\xfe\"]")); },
+         exchange_words("InvalidUtf8")},
+        {"OneWindowLacksAKey", [=](sim::Simulator& s) { serve(s, listing(missing_key)); },
+         exchange_words("JsonParse") + "missing key \"mapped\""},
         {"ReplyTruncated",
-         [=](sim::Simulator& s) { serve(s, listing(listed.substr(0, listed.size() / 2))); }},
+         [=](sim::Simulator& s) { serve(s, listing(listed.substr(0, listed.size() / 2))); },
+         exchange_words("JsonParse")},
+        // A reply spread over several lines is still reported on one.
+        {"ReplyWithLineBreaksNotAList", [](sim::Simulator& s) { serve(s, answering("{\n}\n")); },
+         exchange_words("JsonParse")},
     };
 }
 
 class WindowSearchFailure : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(WindowSearchFailure, GivesReadyWithNoRows) {
+TEST_P(WindowSearchFailure, GivesReadyWithNoRowsAndSaysWhyOnOneLine) {
+    const FailureCase& c = GetParam();
     sim::Simulator simulator;
-    GetParam().arrange(simulator);
+    c.arrange(simulator);
     if (HasFatalFailure()) {
         return;
     }
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     const StringAccount before = host_string_account();
 
+    ::testing::internal::CaptureStderr();
     const Poll p = poll_until_settled(host, host.get_matches("fire"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(p.state, PollState::Ready) << state_name(p.state);
     EXPECT_TRUE(p.rows.empty());
     EXPECT_EQ(p.length, 0u);
     EXPECT_EQ(p.capacity, 0u);
     EXPECT_EQ(p.buffer, alignof(boundary::Match));
+    EXPECT_EQ(err.rfind(c.line_begins, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(err.back(), '\n') << err;
     const StringAccount after = settled_account(before.live());
     EXPECT_EQ(after.destroyed - before.destroyed, 1u);
     EXPECT_EQ(after.faults, before.faults);
