@@ -7,7 +7,14 @@ endif()
 
 # Hardening: the plugin lives in someone else's process.
 add_compile_options(-fstack-protector-strong)
-if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug" AND TESSALY_SANITIZE STREQUAL "")
+# Fortified calls need optimisation, which comes from the build type or, for a
+# distribution's build (type None), from its own flags; a level those flags
+# already set stays.
+string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+set(effective_flags "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_FLAGS_${build_type}}")
+if(effective_flags MATCHES "(^| )-O([1-3sgz]|fast)?( |$)"
+   AND NOT effective_flags MATCHES "_FORTIFY_SOURCE"
+   AND TESSALY_SANITIZE STREQUAL "")
   add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()
 add_link_options(LINKER:-z,relro LINKER:-z,now)

@@ -59,7 +59,14 @@ Result<std::string_view, std::string> text(const AbiStr& s) {
 }
 
 std::string shown(std::string_view s) {
-    return "`" + std::string(s) + "`";
+    // Built by appending: GCC 12's -Wrestrict misreads the inlined copy that
+    // `"`" + std::string(s)` becomes in an optimised build.
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '`';
+    out += s;
+    out += '`';
+    return out;
 }
 
 bool name_accepted(std::string_view got, const std::vector<std::string_view>& names, bool generic) {
