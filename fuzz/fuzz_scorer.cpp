@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "../tests/fuzzy/reference_score.hpp"
+#include "support/reference_score.hpp"
 #include "fuzzy/matcher.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "foreign_strings.hpp"
+#include "support/foreign_strings.hpp"
 
 namespace tessaly::boundary {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boundary/values.hpp"
-#include "foreign_strings.hpp"
+#include "support/foreign_strings.hpp"
 
 namespace tessaly::boundary {
 namespace {

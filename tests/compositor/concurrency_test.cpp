@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "compositor/compositor.hpp"
-#include "support.hpp"
+#include "support/compositor.hpp"
 
 namespace tessaly::compositor {
 namespace {

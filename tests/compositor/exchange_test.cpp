@@ -10,7 +10,7 @@
 
 #include "compositor/discovery.hpp"
 #include "compositor/socket.hpp"
-#include "support.hpp"
+#include "support/compositor.hpp"
 
 namespace tessaly::compositor {
 namespace {

@@ -2,7 +2,7 @@
 // and nothing on any other path.
 
 #include "compositor/compositor.hpp"
-#include "support.hpp"
+#include "support/compositor.hpp"
 
 namespace tessaly::compositor {
 namespace {

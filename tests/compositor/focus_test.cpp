@@ -1,5 +1,5 @@
 #include "compositor/focus.hpp"
-#include "support.hpp"
+#include "support/compositor.hpp"
 
 namespace tessaly::compositor {
 namespace {

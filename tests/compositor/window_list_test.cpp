@@ -2,7 +2,7 @@
 #include <map>
 
 #include "compositor/window_list.hpp"
-#include "support.hpp"
+#include "support/compositor.hpp"
 
 namespace tessaly::compositor {
 namespace {

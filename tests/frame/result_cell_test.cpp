@@ -8,7 +8,7 @@
 
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
-#include "foreign_strings.hpp"
+#include "support/foreign_strings.hpp"
 
 namespace tessaly::frame {
 namespace {

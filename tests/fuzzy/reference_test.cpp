@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "reference_score.hpp"
+#include "support/reference_score.hpp"
 
 namespace tessaly::fuzzy {
 namespace {

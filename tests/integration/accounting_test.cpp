@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 
 namespace tessaly::host {
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 
 namespace tessaly::host {
 namespace {

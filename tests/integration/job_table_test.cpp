@@ -9,7 +9,7 @@
 #include <sstream>
 #include <vector>
 
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 
 namespace tessaly::host {
 namespace {

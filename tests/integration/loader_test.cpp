@@ -14,7 +14,7 @@
 #include <map>
 
 #include "cli.hpp"
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 #include "verify.hpp"
 
 namespace tessaly::host {

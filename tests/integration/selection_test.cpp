@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
-#include "search/windows.hpp"
-#include "support.hpp"
+#include "support/windows.hpp"
+#include "support/plugin_host.hpp"
 
 namespace tessaly::host {
 namespace {

@@ -17,11 +17,11 @@
 #include <optional>
 #include <string>
 
-#include "../compositor/support.hpp"
+#include "support/compositor.hpp"
 #include "compositor-sim/simulator.hpp"
 #include "compositor/window_list.hpp"
 #include "host.hpp"
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 
 namespace {
 

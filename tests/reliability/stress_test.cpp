@@ -21,7 +21,7 @@
 #include "compositor-sim/simulator.hpp"
 #include "host.hpp"
 #include "strings.hpp"
-#include "support.hpp"
+#include "support/plugin_host.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the compositor tests: a simulator bound to this process's
-// environment, and capture of what reaches standard error.
+// Shared by the compositor and reliability tests: a simulator bound to this
+// process's environment, and capture of what reaches standard error.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
