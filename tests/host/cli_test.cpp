@@ -54,6 +54,28 @@ TEST(CommandLine, HelpOnEveryCommand) {
     }
 }
 
+TEST(CommandLine, VersionBeforeOrAfterTheCommand) {
+    for (std::vector<std::string_view> args : {std::vector<std::string_view>{"--version"},
+                                               {"query", "--version"}}) {
+        auto cmd = parse(args);
+        ASSERT_TRUE(cmd) << cmd.error();
+        EXPECT_TRUE(cmd.value().version);
+    }
+    // After `--` it is a text to search for.
+    auto text = parse({"query", "--", "--version"});
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_FALSE(text.value().version);
+    EXPECT_EQ(text.value().text, "--version");
+}
+
+TEST(CommandLine, TheFullHelpDescribesEveryCommand) {
+    const std::string help = help_text(std::nullopt);
+    for (const char* usage : {"usage: tessaly-host check", "usage: tessaly-host query",
+                              "usage: tessaly-host select", "--row N", "--json", "exit status"}) {
+        EXPECT_NE(help.find(usage), std::string::npos) << usage;
+    }
+}
+
 TEST(CommandLine, RefusesMalformedArguments) {
     struct Case {
         std::vector<std::string_view> args;

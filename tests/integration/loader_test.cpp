@@ -308,9 +308,9 @@ TEST(HostCommand, FailuresExitNonZeroWithTheReason) {
         const char* message;
     };
     const Case cases[] = {
-        {std::string("check --plugin '") + TESSALY_SKEWED_PATH + "'", 1, "layout of `Match`"},
-        {"check --plugin /nonexistent/libnothing.so", 1, "cannot load /nonexistent/libnothing.so"},
-        {"check --plugin libm.so.6", 1,
+        {std::string("check --plugin '") + TESSALY_SKEWED_PATH + "'", 2, "layout of `Match`"},
+        {"check --plugin /nonexistent/libnothing.so", 2, "cannot load /nonexistent/libnothing.so"},
+        {"check --plugin libm.so.6", 2,
          "libm.so.6 does not export _1as_0lib_1header_0root_bmodule_bloader"},
         {"query", 2, "TEXT is missing"},
         {std::string("select --plugin '") + TESSALY_TESTBODIES_PATH + "' --row 2 rows:2", 1,

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "compositor-sim/simulator.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -40,15 +41,21 @@ faults and reply shapes:
   --reply-file FILE      answer every request with the raw bytes of FILE
   --reply-blocks K       pad the j/clients reply with whitespace to exactly K x 8192 bytes
   --help                 this text
+  --version              print the version and exit
+
+exit status: 0 after SIGINT or SIGTERM; 2 a usage error, an unreadable
+file, or a socket that cannot be served.
 )";
 
-bool read_file(const char* path, std::string& out) {
+// Answers 0, or the errno that says why `path` cannot be read.
+int read_file(const char* path, std::string& out) {
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        return false;
+        return errno != 0 ? errno : EIO;
     }
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return in.bad() ? (errno != 0 ? errno : EIO) : 0;
 }
 
 bool to_number(const char* text, unsigned long long& out) {
@@ -63,6 +70,11 @@ bool to_number(const char* text, unsigned long long& out) {
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "compositor-sim: %s\n(see --help)\n", message.c_str());
+    return 2;
+}
+
+int cannot_read(const std::string& path, int error) {
+    std::fprintf(stderr, "compositor-sim: cannot read %s: %s\n", path.c_str(), std::strerror(error));
     return 2;
 }
 
@@ -88,6 +100,13 @@ int main(int argc, char** argv) {
         unsigned long long n = 0;
         if (arg == "--help" || arg == "-h") {
             std::fputs(USAGE, stdout);
+            return 0;
+        } else if (arg == "--") {
+            if (i + 1 < argc) {
+                return usage_error(std::string("unexpected argument ") + argv[i + 1]);
+            }
+        } else if (arg == "--version") {
+            std::printf("compositor-sim %s\n", tessaly::VERSION);
             return 0;
         } else if (arg == "--signature") {
             const char* v = value();
@@ -156,16 +175,16 @@ int main(int argc, char** argv) {
     }
 
     if (!clients_file.empty()) {
-        if (!read_file(clients_file.c_str(), b.clients_json)) {
-            return usage_error("cannot read " + clients_file);
+        if (const int error = read_file(clients_file.c_str(), b.clients_json)) {
+            return cannot_read(clients_file, error);
         }
     } else {
         b.clients_json = generate_clients_json(generate, b.seed);
     }
     if (!reply_file.empty()) {
         std::string raw;
-        if (!read_file(reply_file.c_str(), raw)) {
-            return usage_error("cannot read " + reply_file);
+        if (const int error = read_file(reply_file.c_str(), raw)) {
+            return cannot_read(reply_file, error);
         }
         b.raw_reply = std::move(raw);
     }
@@ -188,7 +207,7 @@ int main(int argc, char** argv) {
     Simulator sim(std::move(options));
     if (auto started = sim.start(); !started) {
         std::fprintf(stderr, "compositor-sim: %s\n", started.error().c_str());
-        return 1;
+        return 2;
     }
     std::printf("HYPRLAND_INSTANCE_SIGNATURE=%s\n", sim.signature().c_str());
     std::fflush(stdout);

@@ -19,6 +19,7 @@
 #include "fuzzy/matcher.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
+#include "version.hpp"
 
 namespace {
 
@@ -27,25 +28,48 @@ using tessaly::filter::LineReader;
 using tessaly::filter::Output;
 using tessaly::filter::ReadStatus;
 
-constexpr std::string_view USAGE = "usage: tessaly-filter [--scores] [--sort] PATTERN\n";
+constexpr std::string_view USAGE = "usage: tessaly-filter [--scores] [--sort] [--] PATTERN\n";
 
-void say(std::string_view text) {
+constexpr std::string_view HELP = R"(
+Scores each line of standard input against PATTERN with the plugin's default
+fuzzy scorer and prints the lines that match, in input order. The pattern is
+used whole, spaces included. Lines that are not valid UTF-8 are skipped and
+counted on standard error.
+
+  --scores   prefix each printed line with its score and a tab
+  --sort     print by score, highest first; equal scores keep input order
+  --help     print this help and exit
+  --version  print the version and exit
+  --         end of options: the next argument is PATTERN
+
+exit status: 0 a line was printed; 1 no line matched; 2 a usage error, or
+standard input could not be read or standard output written.
+)";
+
+void put(int fd, std::string_view text) {
     while (!text.empty()) {
-        const ssize_t put = ::write(STDERR_FILENO, text.data(), text.size());
-        if (put <= 0) {
+        const ssize_t wrote = ::write(fd, text.data(), text.size());
+        if (wrote <= 0) {
             return;
         }
-        text.remove_prefix(static_cast<std::size_t>(put));
+        text.remove_prefix(static_cast<std::size_t>(wrote));
     }
+}
+
+void say(std::string_view text) {
+    put(STDERR_FILENO, text);
 }
 
 struct Options {
     bool scores = false;
     bool sort = false;
+    bool help = false;
+    bool version = false;
     std::string_view pattern;
 };
 
-bool parse(int argc, char** argv, Options& options) {
+// Answers the complaint about the command line, or nothing when it is usable.
+std::optional<std::string> parse(int argc, char** argv, Options& options) {
     bool have_pattern = false;
     bool options_done = false;
     for (int i = 1; i < argc; ++i) {
@@ -56,17 +80,26 @@ bool parse(int argc, char** argv, Options& options) {
             options.scores = true;
         } else if (!options_done && arg == "--sort") {
             options.sort = true;
+        } else if (!options_done && (arg == "--help" || arg == "-h")) {
+            options.help = true;
+            return std::nullopt;
+        } else if (!options_done && arg == "--version") {
+            options.version = true;
+            return std::nullopt;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return false;
+            return "unknown option '" + std::string(arg) + "'";
         } else if (have_pattern) {
-            return false;
+            return "one PATTERN expected (quote it)";
         } else {
             options.pattern = arg;
             have_pattern = true;
             options_done = true;
         }
     }
-    return have_pattern;
+    if (!have_pattern) {
+        return std::string("PATTERN is missing");
+    }
+    return std::nullopt;
 }
 
 // A matching line kept for --sort: its bytes live in one shared arena.
@@ -80,9 +113,18 @@ struct Kept {
 
 int main(int argc, char** argv) {
     Options options;
-    if (!parse(argc, argv, options)) {
+    if (const auto complaint = parse(argc, argv, options)) {
+        say("tessaly-filter: " + *complaint + " (try --help)\n");
         say(USAGE);
         return 2;
+    }
+    if (options.help) {
+        put(STDOUT_FILENO, std::string(USAGE) + std::string(HELP));
+        return 0;
+    }
+    if (options.version) {
+        put(STDOUT_FILENO, std::string("tessaly-filter ") + tessaly::VERSION + "\n");
+        return 0;
     }
     if (!tessaly::is_valid_utf8(options.pattern)) {
         say("tessaly-filter: the pattern is not valid UTF-8\n");

@@ -8,6 +8,10 @@
 namespace tessaly::host {
 namespace {
 
+// An installed host finds the installed plugin by the path from its own
+// directory to the plugin's, which the build works out from the install dirs.
+constexpr const char* INSTALLED_PLUGIN = TESSALY_PLUGIN_FROM_BINDIR "/libtessaly.so";
+
 struct Option {
     std::string_view name;
     bool takes_value;
@@ -58,6 +62,10 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
         cmd.help = true;
         return cmd;
     }
+    if (first == "--version") {
+        cmd.version = true;
+        return cmd;
+    }
     if (first == "check") {
         cmd.verb = Verb::Check;
     } else if (first == "query") {
@@ -85,6 +93,10 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
         }
         if (arg == "--help" || arg == "-h") {
             cmd.help = true;
+            return cmd;
+        }
+        if (arg == "--version") {
+            cmd.version = true;
             return cmd;
         }
         std::string_view name = arg;
@@ -143,49 +155,70 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
     return cmd;
 }
 
-std::string help_text(std::optional<Verb> verb) {
-    const std::string plugin =
-        "  --plugin PATH  the plugin library (default: ../lib/libtessaly.so beside this program)\n";
-    if (!verb) {
-        return "usage: tessaly-host COMMAND [OPTIONS]\n"
-               "\n"
-               "A reference launcher host: loads a plugin, verifies its header, layouts and\n"
-               "calling convention, and drives its entry points.\n"
-               "\n"
-               "commands:\n"
-               "  check   verify the plugin and print a summary of its header\n"
-               "  query   run one search and print its rows\n"
-               "  select  run one search and choose one of its rows\n"
-               "\n"
-               "'tessaly-host COMMAND --help' describes each command.\n";
-    }
-    switch (*verb) {
+namespace {
+
+std::string verb_help(Verb verb) {
+    const std::string plugin = "  --plugin PATH  the plugin library; by default " +
+                               std::string(INSTALLED_PLUGIN) +
+                               "\n"
+                               "                 beside this program, else ../lib/libtessaly.so "
+                               "(a build tree)\n";
+    switch (verb) {
         case Verb::Check:
             return "usage: tessaly-host check [--plugin PATH]\n"
                    "\n"
                    "Verifies the plugin and prints a summary of its header. Exits 0 when the\n"
-                   "plugin is accepted, non-zero with the reason when it is refused.\n"
+                   "plugin is accepted, 2 with the reason when it is refused.\n"
                    "\n" +
                    plugin;
         case Verb::Query:
-            return "usage: tessaly-host query [--plugin PATH] [--config DIR] [--json] TEXT\n"
+            return "usage: tessaly-host query [--plugin PATH] [--config DIR] [--json] [--] TEXT\n"
                    "\n"
                    "Runs one search for TEXT and prints its rows, one per line: id, icon and\n"
-                   "description, separated by tabs ('-' when absent).\n"
+                   "description, separated by tabs ('-' when absent). Exits 1 when there is\n"
+                   "no row, 2 when the plugin could not reach the compositor (its own message\n"
+                   "goes to standard error).\n"
                    "\n" +
                    plugin +
                    "  --config DIR   call init with DIR before searching\n"
                    "  --json         print one JSON array of objects with title, description,\n"
                    "                 icon, id and use_pango (null when absent)\n";
         case Verb::Select:
-            return "usage: tessaly-host select [--plugin PATH] [--row N] TEXT\n"
+            return "usage: tessaly-host select [--plugin PATH] [--row N] [--] TEXT\n"
                    "\n"
                    "Runs one search for TEXT, hands row N to handle_selection and prints the\n"
-                   "result's variant: Close, Refresh, Copy or Stdout.\n"
+                   "result's variant: Close, Refresh, Copy or Stdout. Exits 1 when the search\n"
+                   "has no row N, 2 when the plugin could not reach the compositor.\n"
                    "\n" +
                    plugin + "  --row N        the row to choose, counting from 0 (default 0)\n";
     }
     return {};
+}
+
+}  // namespace
+
+std::string help_text(std::optional<Verb> verb) {
+    if (verb) {
+        return verb_help(*verb);
+    }
+    return "usage: tessaly-host COMMAND [OPTIONS] [--] [TEXT]\n"
+           "       tessaly-host --help | --version\n"
+           "\n"
+           "A reference launcher host: loads a plugin, verifies its header, layouts and\n"
+           "calling convention, and drives its entry points.\n"
+           "\n"
+           "commands:\n"
+           "  check   verify the plugin and print a summary of its header\n"
+           "  query   run one search and print its rows\n"
+           "  select  run one search and choose one of its rows\n"
+           "\n" +
+           verb_help(Verb::Check) + "\n" + verb_help(Verb::Query) + "\n" +
+           verb_help(Verb::Select) +
+           "\n"
+           "'--' ends the options, so a TEXT may begin with '-'.\n"
+           "\n"
+           "exit status: 0 success; 1 nothing found (no rows, no such row); 2 a usage\n"
+           "error, a refused plugin, or a plugin that could not reach the compositor.\n";
 }
 
 std::string format_rows(const std::vector<Row>& rows) {
@@ -311,6 +344,12 @@ std::string default_plugin_path() {
         if (auto slash = self.rfind('/'); slash != std::string::npos) {
             dir = self.substr(0, slash);
         }
+    }
+    // The installed layout is asked first, so an installed host never takes a
+    // stray library from the directory beside its own.
+    std::string installed = dir + "/" + INSTALLED_PLUGIN;
+    if (::access(installed.c_str(), F_OK) == 0) {
+        return installed;
     }
     return dir + "/../lib/libtessaly.so";
 }

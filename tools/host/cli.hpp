@@ -18,6 +18,7 @@ enum class Verb { Check, Query, Select };
 struct Command {
     std::optional<Verb> verb;           // absent: only help was asked for
     bool help = false;                  // print `help_text(verb)` and exit 0
+    bool version = false;               // print the version line and exit 0
     std::optional<std::string> plugin;  // --plugin; absent: beside the executable
     std::optional<std::string> config;  // --config (query)
     bool json = false;                  // --json (query)
@@ -28,7 +29,7 @@ struct Command {
 // `args` excludes the program name.
 Result<Command, std::string> parse_command(const std::vector<std::string_view>& args);
 
-// The general help when `verb` is absent.
+// The full help, every command's included, when `verb` is absent.
 std::string help_text(std::optional<Verb> verb);
 
 // One line per row: id, icon, description, separated by tabs; "-" for absent.
@@ -44,7 +45,9 @@ std::string json_string(std::string_view text);
 // The summary that `check` prints for a verified plugin.
 std::string format_summary(const std::string& path, const HeaderSummary& summary, const Info& info);
 
-// ../lib/libtessaly.so beside the running executable.
+// The installed plugin beside the running executable (../lib/tessaly/ for the
+// usual install dirs) when there is one, else ../lib/libtessaly.so as in the
+// build tree.
 std::string default_plugin_path();
 
 }  // namespace tessaly::host
