@@ -1,10 +1,10 @@
-#include <cstdio>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
+#include "compositor-sim/window_json.hpp"
 
 namespace tessaly::sim {
 
@@ -59,113 +59,104 @@ const std::vector<App>& apps() {
     return list;
 }
 
-void append_json_string(std::string& out, std::string_view s) {
-    out += '"';
-    for (unsigned char c : s) {
-        if (c == '"') {
-            out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    out += '"';
+// Processes with several windows, as a browser and a terminal server are;
+// their titles are their own, so every "class: title" of theirs is unique.
+const App& browser() {
+    static const App app{"firefox",
+                         "Mozilla Firefox",
+                         false,
+                         {"Tessaly issues — Mozilla Firefox", "Hyprland Wiki — Mozilla Firefox",
+                          "Debian -- simdjson — Mozilla Firefox"}};
+    return app;
 }
 
-std::string hex_address(std::uint64_t v) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%llx", static_cast<unsigned long long>(v));
-    return buf;
+const App& terminal_server() {
+    static const App app{"foot", "foot", false, {"make test", "~/notes: vim"}};
+    return app;
 }
+
+// The browser's windows take places 0, 2 and 4 of a list, the terminal
+// server's places 1 and 3.
+constexpr std::size_t SHARED_PLACES = 5;
 
 // Disjoint ranges per window keep pids unique whatever the seed.
 std::int32_t pid_of(std::size_t i, std::mt19937_64& rng) {
     return static_cast<std::int32_t>(1200 + i * 7 + rng() % 7);
 }
 
+std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t seed,
+                                                Schema schema) {
+    std::mt19937_64 rng(seed);
+    std::mt19937_64 pid_rng(seed ^ 0x9e3779b97f4a7c15ull);
+    const auto& list = apps();
+    const std::uint64_t base = 0x55d4c8000000ull + (seed % 4096) * 0x100000ull;
+    std::vector<detail::WindowFacts> windows(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        detail::WindowFacts& w = windows[i];
+        const App* app = &list[rng() % list.size()];
+        std::string_view title = app->titles[rng() % app->titles.size()];
+        w.pid = pid_of(i, pid_rng);
+        if (i < SHARED_PLACES) {
+            app = i % 2 == 0 ? &browser() : &terminal_server();
+            title = app->titles[i / 2];
+            if (i >= 2) {
+                w.pid = windows[i % 2].pid;
+            }
+        }
+        const bool special = rng() % 10 == 0;
+        w.workspace_id = special ? -98 : static_cast<int>(1 + rng() % 9);
+        w.workspace_name = special ? "special:magic" : std::to_string(w.workspace_id);
+        w.floating = rng() % 5 == 0;
+        w.fullscreen = rng() % 20 == 0 ? 1 : 0;
+        w.x = static_cast<int>(rng() % 3840) - 100;
+        w.y = static_cast<int>(rng() % 2160);
+        w.width = static_cast<int>(200 + rng() % 3000);
+        w.height = static_cast<int>(150 + rng() % 2000);
+        w.address = base + i * 0x1f0;
+        if (rng() % 15 == 0) {
+            w.grouped = {w.address, w.address + 0x1f0};
+        }
+        w.monitor = static_cast<int>(rng() % 2);
+        w.class_ = app->class_;
+        w.title = title;
+        w.initial_title = app->initial_title;
+        w.xwayland = app->xwayland;
+        if (rng() % 25 == 0) {
+            w.swallowing = w.address + 0x3e0;
+        }
+        w.focus_history_id = i;
+        if (schema == Schema::Current && w.class_.empty() && w.title.empty()) {
+            w.workspace_id = -1;
+            w.workspace_name.clear();
+            w.pid = -1;
+        }
+    }
+    return windows;
+}
+
 }  // namespace
 
-std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed) {
-    std::mt19937_64 rng(seed ^ 0x9e3779b97f4a7c15ull);
+std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed, Schema schema) {
     std::vector<std::int32_t> pids;
-    for (std::size_t i = 0; i < n; ++i) {
-        pids.push_back(pid_of(i, rng));
+    for (const auto& w : choose_windows(n, seed, schema)) {
+        pids.push_back(w.pid);
     }
     return pids;
 }
 
-std::string generate_clients_json(std::size_t n, std::uint64_t seed) {
+std::string generate_clients_json(std::size_t n, std::uint64_t seed, Schema schema) {
     if (n == 0) {
         return "[]";
     }
-    std::mt19937_64 rng(seed);
-    const std::vector<std::int32_t> pids = generated_pids(n, seed);
-    const auto& list = apps();
-    const std::uint64_t base = 0x55d4c8000000ull + (seed % 4096) * 0x100000ull;
     std::string out = "[";
-    out.reserve(n * 900);
-    for (std::size_t i = 0; i < n; ++i) {
-        const App& app = list[rng() % list.size()];
-        const std::string_view title = app.titles[rng() % app.titles.size()];
-        const bool special = rng() % 10 == 0;
-        const int workspace = special ? -98 : static_cast<int>(1 + rng() % 9);
-        const bool floating = rng() % 5 == 0;
-        const bool fullscreen = rng() % 20 == 0;
-        const int x = static_cast<int>(rng() % 3840) - 100;
-        const int y = static_cast<int>(rng() % 2160);
-        const int w = static_cast<int>(200 + rng() % 3000);
-        const int h = static_cast<int>(150 + rng() % 2000);
-        const std::uint64_t address = base + i * 0x1f0;
-        std::string group;
-        if (rng() % 15 == 0) {
-            group = "\n        \"" + hex_address(address) + "\",\n        \"" +
-                    hex_address(address + 0x1f0) + "\"\n    ";
-        }
-        char line[128];
-        if (i > 0) {
+    out.reserve(n * (schema == Schema::Current ? 1100 : 900));
+    bool first = true;
+    for (const auto& w : choose_windows(n, seed, schema)) {
+        if (!first) {
             out += ',';
         }
-        out += "{\n    \"address\": \"" + hex_address(address) + "\",\n";
-        out += "    \"mapped\": true,\n    \"hidden\": false,\n";
-        std::snprintf(line, sizeof line, "    \"at\": [%d, %d],\n    \"size\": [%d, %d],\n", x, y,
-                      w, h);
-        out += line;
-        std::snprintf(line, sizeof line, "    \"workspace\": {\n        \"id\": %d,\n", workspace);
-        out += line;
-        out += "        \"name\": ";
-        append_json_string(out, special ? "special:magic" : std::to_string(workspace));
-        out += "\n    },\n";
-        out += floating ? "    \"floating\": true,\n" : "    \"floating\": false,\n";
-        out += "    \"pseudo\": false,\n";
-        std::snprintf(line, sizeof line, "    \"monitor\": %d,\n", static_cast<int>(rng() % 2));
-        out += line;
-        out += "    \"class\": ";
-        append_json_string(out, app.class_);
-        out += ",\n    \"title\": ";
-        append_json_string(out, title);
-        out += ",\n    \"initialClass\": ";
-        append_json_string(out, app.class_);
-        out += ",\n    \"initialTitle\": ";
-        append_json_string(out, app.initial_title);
-        std::snprintf(line, sizeof line, ",\n    \"pid\": %d,\n", pids[i]);
-        out += line;
-        out += app.xwayland ? "    \"xwayland\": true,\n" : "    \"xwayland\": false,\n";
-        out += "    \"pinned\": false,\n";
-        out += fullscreen ? "    \"fullscreen\": true,\n    \"fullscreenMode\": 1,\n"
-                          : "    \"fullscreen\": false,\n    \"fullscreenMode\": 0,\n";
-        out += "    \"fakeFullscreen\": false,\n";
-        out += "    \"grouped\": [" + group + "],\n";
-        out += "    \"tags\": [],\n";
-        out += rng() % 25 == 0 ? "    \"swallowing\": \"" + hex_address(address + 0x3e0) + "\",\n"
-                               : std::string("    \"swallowing\": \"0x0\",\n");
-        std::snprintf(line, sizeof line, "    \"focusHistoryID\": %zu,\n", i);
-        out += line;
-        out += "    \"inhibitingIdle\": false\n}";
+        first = false;
+        detail::append_window(out, w, schema);
     }
     out += "]";
     return out;

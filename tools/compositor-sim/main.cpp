@@ -1,6 +1,7 @@
 // compositor-sim: serves a Hyprland-like control socket until SIGINT or SIGTERM.
 
 #include <signal.h>
+#include <stdlib.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,9 +21,10 @@ constexpr const char* USAGE = R"(usage: compositor-sim [options]
 
 Serves /tmp/hypr/<signature>/.socket.sock like the Hyprland compositor: one
 request per connection. "j/clients" answers the window list; "j/dispatch
-focuswindow pid:N" answers "ok" when a listed window has pid N, a refusal
-otherwise; anything else answers "unknown request". Prints the line
-HYPRLAND_INSTANCE_SIGNATURE=<signature> to use, then serves until SIGINT or
+focuswindow pid:N" (or "address:0x...") answers "ok" when a listed window has
+that pid (or address), a refusal otherwise; anything else answers "unknown
+request". Prints the line HYPRLAND_INSTANCE_SIGNATURE=<signature> to use (and
+XDG_RUNTIME_DIR=<dir> with --runtime-dir), then serves until SIGINT or
 SIGTERM and removes its directory.
 
   --signature SIG        instance signature (default: a fresh unique one)
@@ -30,6 +32,12 @@ SIGTERM and removes its directory.
   --generate N           reply to j/clients with N generated windows (default 10)
   --seed S               seed of --generate and --random-chunks (default 1)
   --log FILE             append every request to FILE, one line each
+  --schema NAME          write generated windows as releases write them:
+                         specified (up to v0.39, the default) or current
+  --runtime-dir DIR      serve DIR/hypr/<signature>/.socket.sock, as releases
+                         from v0.40 do
+  --config-language L    classic (the default) or lua: dispatches are read as
+                         a Lua configuration reads them (hl.dsp.focus(...))
 faults and reply shapes:
   --chunk N              write replies in pieces of N bytes
   --pause MS             pause MS milliseconds between pieces
@@ -40,6 +48,8 @@ faults and reply shapes:
   --close-on-accept      close each connection before reading it
   --reply-file FILE      answer every request with the raw bytes of FILE
   --reply-blocks K       pad the j/clients reply with whitespace to exactly K x 8192 bytes
+  --flood                write the reply over and over without end (pieces and
+                         pauses as above) until the client closes
   --help                 this text
   --version              print the version and exit
 
@@ -89,6 +99,7 @@ int main(int argc, char** argv) {
     unsigned long long generate = 10;
     unsigned long long blocks = 0;
     bool have_blocks = false;
+    Schema schema = Schema::Specified;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -135,6 +146,33 @@ int main(int argc, char** argv) {
                 return usage_error("--log needs a file");
             }
             options.log_path = v;
+        } else if (arg == "--schema") {
+            const char* v = value();
+            const std::string name = v ? v : "";
+            if (name != "specified" && name != "current") {
+                return usage_error("--schema needs specified or current");
+            }
+            schema = name == "current" ? Schema::Current : Schema::Specified;
+        } else if (arg == "--runtime-dir") {
+            const char* v = value();
+            if (!v) {
+                return usage_error("--runtime-dir needs a directory");
+            }
+            // Absolute, so the printed XDG_RUNTIME_DIR line works from anywhere.
+            char* absolute = ::realpath(v, nullptr);
+            if (!absolute) {
+                return usage_error(std::string("cannot use ") + v + " as runtime directory: " +
+                                   std::strerror(errno));
+            }
+            options.runtime_dir = absolute;
+            std::free(absolute);
+        } else if (arg == "--config-language") {
+            const char* v = value();
+            const std::string name = v ? v : "";
+            if (name != "classic" && name != "lua") {
+                return usage_error("--config-language needs classic or lua");
+            }
+            b.config_language = name == "lua" ? ConfigLanguage::Lua : ConfigLanguage::Classic;
         } else if (arg == "--chunk") {
             if (!number(n) || n == 0) {
                 return usage_error("--chunk needs a positive byte count");
@@ -158,6 +196,8 @@ int main(int argc, char** argv) {
             b.fault = Fault::CloseWithoutReply;
         } else if (arg == "--close-on-accept") {
             b.fault = Fault::CloseOnAccept;
+        } else if (arg == "--flood") {
+            b.fault = Fault::Flood;
         } else if (arg == "--reply-file") {
             const char* v = value();
             if (!v) {
@@ -179,7 +219,7 @@ int main(int argc, char** argv) {
             return cannot_read(clients_file, error);
         }
     } else {
-        b.clients_json = generate_clients_json(generate, b.seed);
+        b.clients_json = generate_clients_json(generate, b.seed, schema);
     }
     if (!reply_file.empty()) {
         std::string raw;
@@ -204,12 +244,16 @@ int main(int argc, char** argv) {
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
+    const std::string runtime_dir = options.runtime_dir;
     Simulator sim(std::move(options));
     if (auto started = sim.start(); !started) {
         std::fprintf(stderr, "compositor-sim: %s\n", started.error().c_str());
         return 2;
     }
     std::printf("HYPRLAND_INSTANCE_SIGNATURE=%s\n", sim.signature().c_str());
+    if (!runtime_dir.empty()) {
+        std::printf("XDG_RUNTIME_DIR=%s\n", runtime_dir.c_str());
+    }
     std::fflush(stdout);
 
     int sig = 0;

@@ -1,17 +1,22 @@
 #pragma once
 // A stand-in for the Hyprland compositor's control socket.
 //
-// Serves /tmp/hypr/<signature>/.socket.sock the way the compositor does: one
-// request per connection; it reads the request, writes the whole reply and
-// closes. "j/clients" answers the configured window list; "j/dispatch
-// focuswindow pid:N" answers "ok" when a listed window has pid N and a refusal
-// text otherwise; any other request answers "unknown request". Scripted faults
-// and reply shapes let tests provoke what a real compositor rarely does.
+// Serves /tmp/hypr/<signature>/.socket.sock (or, for today's releases,
+// <runtime dir>/hypr/<signature>/.socket.sock) the way the compositor does:
+// one request per connection; it reads the request, writes the whole reply
+// and closes. "j/clients" answers the configured window list; "j/dispatch
+// focuswindow pid:N" (or "address:0x...") answers "ok" when a listed window
+// has that pid (or address) and a refusal text otherwise; any other request
+// answers "unknown request". A compositor configured in Lua answers dispatches
+// as one does (see ConfigLanguage). Scripted faults and reply shapes let tests
+// provoke what a real compositor rarely does.
 //
 // Thread-safe: every member may be called from any thread while the simulator
-// serves. Each connection is served on its own thread; stop() (and the
-// destructor) wakes every waiting connection, joins all threads and removes
-// the instance directory, so a client that hangs cannot keep it alive.
+// serves. Like the compositor, one thread serves every connection from one
+// event loop, so a connection that pauses, floods or hangs never holds up
+// another; stop() (and the destructor) closes every connection, ends the loop
+// and removes the instance directory, so a client that hangs cannot keep it
+// alive.
 //
 //   tessaly::sim::Simulator sim;                 // fresh unique signature
 //   sim.set_behaviour({.clients_json = tessaly::sim::generate_clients_json(30, 1)});
@@ -25,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/result.hpp"
@@ -40,6 +46,30 @@ enum class Fault {
     CloseWithoutReply,
     // Closes each connection as soon as it is accepted, before reading.
     CloseOnAccept,
+    // Reads the request, then writes its reply over and over without end
+    // (pieces and pauses as configured) until the client goes away.
+    Flood,
+};
+
+// How the compositor reads the text after "dispatch ".
+enum class ConfigLanguage {
+    // The classic dispatcher syntax: "focuswindow pid:N".
+    Classic,
+    // A Lua configuration: the text is evaluated as `return hl.dispatch(<text>)`,
+    // so a classic text is a Lua error (the error line, a blank line and the
+    // compositor's note about the shorthand), and the focus is
+    // `hl.dsp.focus({ window = "pid:N" })` or the same with "address:0x...",
+    // answered "ok" for a listed window and "hl.focus: window not found" otherwise.
+    Lua,
+};
+
+// The shape in which a generated window list is written.
+enum class Schema {
+    // Releases up to v0.39: boolean "fullscreen" with "fullscreenMode".
+    Specified,
+    // Today's releases: integer "fullscreen", "fullscreenClient" and the keys
+    // added since, in the order those releases write them.
+    Current,
 };
 
 struct Behaviour {
@@ -59,15 +89,29 @@ struct Behaviour {
     // Delay between reading a request and starting the reply.
     std::chrono::milliseconds latency{0};
     std::uint64_t seed = 1;
+    ConfigLanguage config_language = ConfigLanguage::Classic;
 };
 
 struct SimulatorOptions {
+    // Spelled out so callers may name only the leading options.
+    SimulatorOptions(std::string signature_ = {}, std::string log_path_ = {},
+                     Behaviour behaviour_ = {}, std::string runtime_dir_ = {})
+        : signature(std::move(signature_)),
+          log_path(std::move(log_path_)),
+          behaviour(std::move(behaviour_)),
+          runtime_dir(std::move(runtime_dir_)) {}
+
     // Empty: a fresh unique signature.
     std::string signature;
     // When set, every request is appended to this file as one line (backslash,
     // newline and carriage return escaped as \\, \n and \r).
     std::string log_path;
     Behaviour behaviour;
+    // Empty: serve under /tmp/hypr/ as releases up to v0.39 do. Otherwise the
+    // XDG_RUNTIME_DIR to serve under as today's releases do: the directory
+    // must exist; its "hypr" folder is made when missing (and removed again
+    // when the simulator made it and it is empty at stop()).
+    std::string runtime_dir;
 };
 
 class Simulator {
@@ -84,9 +128,9 @@ class Simulator {
     void stop();
 
     const std::string& signature() const noexcept;
-    // "/tmp/hypr/<signature>"
+    // "/tmp/hypr/<signature>", or "<runtime dir>/hypr/<signature>"
     std::string directory() const;
-    // "/tmp/hypr/<signature>/.socket.sock"
+    // directory() + "/.socket.sock"
     std::string socket_path() const;
 
     // Applies to connections accepted from now on.
@@ -107,14 +151,25 @@ class Simulator {
 // A fresh signature, unique across processes and calls.
 std::string fresh_signature();
 
-// `n` realistic windows as the compositor prints them (4-space indentation,
+// `n` realistic windows as the compositor prints them in `schema`'s shape and
+// key order: `[{` ... `},{` ... `}]` with members indented by four spaces,
 // keys the reader does not need included, mixed classes and titles with
-// non-ASCII text and escapes, unique pids and addresses). Same n and seed,
-// same bytes.
-std::string generate_clients_json(std::size_t n, std::uint64_t seed);
+// non-ASCII text, control characters escaped as \u00XX, "swallowing" always a
+// string ("0x0" for none), "grouped" `[]` or `["0x...", "0x..."]`. Addresses
+// are unique. Some processes own several windows, as browsers and terminal
+// servers do: windows 0, 2 and 4 belong to one browser process (class
+// "firefox", three different titles), windows 1 and 3 to one terminal server
+// (class "foot"); every other window has a pid of its own. In the current
+// schema a window with neither class nor title sits on no workspace (id -1,
+// name "") and has pid -1, as such surfaces do there. Same arguments, same
+// bytes.
+std::string generate_clients_json(std::size_t n, std::uint64_t seed,
+                                  Schema schema = Schema::Specified);
 
-// The pids that generate_clients_json(n, seed) lists, in order.
-std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed);
+// The pid of each window that generate_clients_json(n, seed, schema) lists,
+// in order (the shared processes' pids repeat).
+std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed,
+                                         Schema schema = Schema::Specified);
 
 // `reply` followed by whitespace up to exactly `blocks` x 8192 bytes; none
 // when `reply` is already longer.

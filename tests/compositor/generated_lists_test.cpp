@@ -1,0 +1,209 @@
+// The simulator's generated window lists: each release's keys in its order,
+// the compositor's own layout, and processes that own several windows.
+
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compositor-sim/simulator.hpp"
+
+namespace tessaly::sim {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+const Keys SPECIFIED_KEYS = {
+    "address",    "mapped",      "hidden",       "at",           "size",
+    "workspace",  "floating",    "pseudo",       "monitor",      "class",
+    "title",      "initialClass", "initialTitle", "pid",         "xwayland",
+    "pinned",     "fullscreen",  "fullscreenMode", "fakeFullscreen", "grouped",
+    "tags",       "swallowing",  "focusHistoryID", "inhibitingIdle"};
+
+const Keys CURRENT_KEYS = {
+    "address",        "mapped",          "hidden",
+    "visible",        "acceptsInput",    "at",
+    "size",           "workspace",       "floating",
+    "monitor",        "class",           "title",
+    "initialClass",   "initialTitle",    "pid",
+    "xwayland",       "pinned",          "pinFullscreened",
+    "fullscreen",     "fullscreenClient", "fullscreenHandler",
+    "allowedOverFullscreen", "grouped",  "tags",
+    "swallowing",     "focusHistoryID",  "inhibitingIdle",
+    "xdgTag",         "xdgDescription",  "contentType",
+    "tearingHint",    "stableId"};
+
+struct Release {
+    const char* name;
+    Schema schema;
+    const Keys* keys;
+};
+
+const Release RELEASES[] = {{"Specified", Schema::Specified, &SPECIFIED_KEYS},
+                            {"Current", Schema::Current, &CURRENT_KEYS}};
+
+simdjson::dom::array windows_of(simdjson::dom::parser& parser, const std::string& json) {
+    simdjson::dom::array windows;
+    EXPECT_EQ(parser.parse(json).get(windows), simdjson::SUCCESS);
+    return windows;
+}
+
+bool is_address(std::string_view text) {
+    return text.size() > 2 && text.substr(0, 2) == "0x" &&
+           text.find_first_not_of("0123456789abcdef", 2) == std::string_view::npos;
+}
+
+TEST(GeneratedLists, EveryWindowHasItsReleasesKeysInOrder) {
+    for (const Release& r : RELEASES) {
+        const std::string json = generate_clients_json(200, 13, r.schema);
+        simdjson::dom::parser parser;
+        for (simdjson::dom::object w : windows_of(parser, json)) {
+            Keys keys;
+            for (auto field : w) {
+                keys.emplace_back(field.key);
+            }
+            ASSERT_EQ(keys, *r.keys) << r.name;
+            Keys workspace;
+            for (auto field : w["workspace"].get_object()) {
+                workspace.emplace_back(field.key);
+            }
+            ASSERT_EQ(workspace, (Keys{"id", "name"})) << r.name;
+        }
+    }
+}
+
+TEST(GeneratedLists, LayoutIsTheCompositorsOwn) {
+    for (const Release& r : RELEASES) {
+        const std::string json = generate_clients_json(300, 17, r.schema);
+        EXPECT_EQ(json.rfind("[{\n    \"address\": \"0x", 0), 0u) << r.name;
+        EXPECT_EQ(json.substr(json.size() - 3), "\n}]") << r.name;
+        // Between windows "},{", members indented by four spaces, the
+        // workspace's by eight.
+        std::istringstream lines(json);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const bool boundary = line == "[{" || line == "},{" || line == "}]" || line == "    },";
+            const bool member = line.rfind("    \"", 0) == 0 || line.rfind("        \"", 0) == 0;
+            ASSERT_TRUE(boundary || member) << r.name << ": " << line;
+        }
+        EXPECT_NE(json.find("\"grouped\": []"), std::string::npos) << r.name;
+        EXPECT_NE(json.find("\"grouped\": [\"0x"), std::string::npos) << r.name;
+        EXPECT_NE(json.find("\", \"0x"), std::string::npos) << r.name;
+        // A title with a tab, written as the compositor escapes it.
+        EXPECT_NE(json.find("Easy Effects\\u0009presets"), std::string::npos) << r.name;
+
+        simdjson::dom::parser parser;
+        for (simdjson::dom::object w : windows_of(parser, json)) {
+            std::string_view swallowing;
+            ASSERT_EQ(w["swallowing"].get(swallowing), simdjson::SUCCESS) << r.name;
+            EXPECT_TRUE(is_address(swallowing)) << r.name << ": " << swallowing;
+            for (auto grouped : w["grouped"].get_array()) {
+                std::string_view address;
+                ASSERT_EQ(grouped.get(address), simdjson::SUCCESS) << r.name;
+                EXPECT_TRUE(is_address(address)) << r.name << ": " << address;
+            }
+        }
+    }
+}
+
+TEST(GeneratedLists, CurrentReleasesWriteIntegersAndTheirNewFields) {
+    const std::string json = generate_clients_json(300, 19, Schema::Current);
+    simdjson::dom::parser parser;
+    std::set<std::int64_t> modes;
+    for (simdjson::dom::object w : windows_of(parser, json)) {
+        std::int64_t fullscreen = -1;
+        std::int64_t client = -1;
+        std::string_view stable_id;
+        ASSERT_EQ(w["fullscreen"].get(fullscreen), simdjson::SUCCESS);
+        ASSERT_EQ(w["fullscreenClient"].get(client), simdjson::SUCCESS);
+        EXPECT_GE(fullscreen, 0);
+        EXPECT_LE(fullscreen, 3);
+        modes.insert(fullscreen);
+        ASSERT_EQ(w["stableId"].get(stable_id), simdjson::SUCCESS);
+        EXPECT_FALSE(stable_id.empty());
+        EXPECT_EQ(stable_id.find_first_not_of("0123456789abcdef"), std::string_view::npos)
+            << stable_id;
+        EXPECT_TRUE(w["tearingHint"].is_bool());
+        EXPECT_TRUE(w["fullscreenHandler"].is_string());
+    }
+    EXPECT_EQ(modes, (std::set<std::int64_t>{0, 1}));
+}
+
+// A window with neither class nor title, the only kind that sits on no
+// workspace in the current lists.
+TEST(GeneratedLists, CurrentReleasesPutNamelessWindowsOnNoWorkspaceWithPidMinusOne) {
+    for (const Release& r : RELEASES) {
+        const std::string json = generate_clients_json(300, 23, r.schema);
+        const std::vector<std::int32_t> pids = generated_pids(300, 23, r.schema);
+        simdjson::dom::parser parser;
+        std::size_t i = 0;
+        std::size_t nameless = 0;
+        for (simdjson::dom::object w : windows_of(parser, json)) {
+            const bool named = !std::string_view(w["class"]).empty() ||
+                               !std::string_view(w["title"]).empty();
+            const bool on_none = r.schema == Schema::Current && !named;
+            nameless += !named;
+            EXPECT_EQ(std::int64_t(w["workspace"]["id"]) == -1, on_none) << r.name << " " << i;
+            EXPECT_EQ(std::string_view(w["workspace"]["name"]).empty(), on_none) << r.name;
+            EXPECT_EQ(std::int64_t(w["pid"]), pids[i]) << r.name << " " << i;
+            EXPECT_EQ(pids[i] == -1, on_none) << r.name << " " << i;
+            ++i;
+        }
+        EXPECT_GT(nameless, 0u) << r.name;
+    }
+}
+
+TEST(GeneratedLists, ABrowserOwnsThreeWindowsAndATerminalServerTwo) {
+    for (const Release& r : RELEASES) {
+        const std::string json = generate_clients_json(30, 29, r.schema);
+        const std::vector<std::int32_t> pids = generated_pids(30, 29, r.schema);
+        simdjson::dom::parser parser;
+        std::vector<std::string> classes;
+        std::map<std::string, int> texts;
+        for (simdjson::dom::object w : windows_of(parser, json)) {
+            classes.emplace_back(std::string_view(w["class"]));
+            ++texts[classes.back() + ": " + std::string(std::string_view(w["title"]))];
+        }
+        ASSERT_EQ(classes.size(), 30u);
+        EXPECT_EQ(classes[0], "firefox") << r.name;
+        EXPECT_EQ(classes[2], "firefox") << r.name;
+        EXPECT_EQ(classes[4], "firefox") << r.name;
+        EXPECT_EQ(classes[1], "foot") << r.name;
+        EXPECT_EQ(classes[3], "foot") << r.name;
+        EXPECT_EQ(pids[2], pids[0]) << r.name;
+        EXPECT_EQ(pids[4], pids[0]) << r.name;
+        EXPECT_EQ(pids[3], pids[1]) << r.name;
+        // Every other window is a process of its own.
+        std::map<std::int32_t, int> windows_per_pid;
+        for (std::int32_t pid : pids) {
+            ++windows_per_pid[pid];
+        }
+        EXPECT_EQ(windows_per_pid[pids[0]], 3) << r.name;
+        EXPECT_EQ(windows_per_pid[pids[1]], 2) << r.name;
+        EXPECT_EQ(windows_per_pid.size(), 30u - 3u) << r.name;
+        // Each shared window's "class: title" is its alone.
+        for (const char* text :
+             {"firefox: Tessaly issues — Mozilla Firefox", "firefox: Hyprland Wiki — Mozilla Firefox",
+              "firefox: Debian -- simdjson — Mozilla Firefox", "foot: make test",
+              "foot: ~/notes: vim"}) {
+            EXPECT_EQ(texts[text], 1) << r.name << ": " << text;
+        }
+    }
+}
+
+TEST(GeneratedLists, SameArgumentsSameBytes) {
+    for (const Release& r : RELEASES) {
+        EXPECT_EQ(generate_clients_json(50, 3, r.schema), generate_clients_json(50, 3, r.schema));
+        EXPECT_EQ(generated_pids(50, 3, r.schema), generated_pids(50, 3, r.schema));
+        EXPECT_EQ(generate_clients_json(0, 3, r.schema), "[]");
+    }
+    EXPECT_NE(generate_clients_json(5, 3, Schema::Specified),
+              generate_clients_json(5, 3, Schema::Current));
+}
+
+}  // namespace
+}  // namespace tessaly::sim

@@ -1,0 +1,211 @@
+#include "compositor-sim/answers.hpp"
+
+#include <simdjson.h>
+
+namespace tessaly::sim::detail {
+
+namespace {
+
+constexpr std::string_view CLIENTS_REQUEST = "j/clients";
+constexpr std::string_view DISPATCH_PREFIX = "j/dispatch ";
+constexpr std::string_view FOCUS_DISPATCHER = "focuswindow ";
+constexpr std::string_view REFUSAL = "No such window found";
+constexpr std::string_view UNKNOWN = "unknown request";
+constexpr std::string_view LUA_NOT_FOUND = "hl.focus: window not found";
+constexpr std::string_view LUA_NOTE =
+    " \xe2\x86\x92 Note: dispatch in lua is a shorthand for hl.dispatch(...), your syntax might "
+    "need to be updated.";
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool parse_pid(std::string_view digits, std::int64_t& pid) {
+    if (digits.empty() || digits.size() > 10) {
+        return false;
+    }
+    std::int64_t v = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+        v = v * 10 + (c - '0');
+    }
+    pid = v;
+    return true;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// "0x" and 1 to 16 hex digits.
+bool parse_address(std::string_view text, std::uint64_t& address) {
+    if (!starts_with(text, "0x") || text.size() < 3 || text.size() > 18) {
+        return false;
+    }
+    std::uint64_t v = 0;
+    for (char c : text.substr(2)) {
+        const int digit = hex_value(c);
+        if (digit < 0) {
+            return false;
+        }
+        v = v * 16 + static_cast<std::uint64_t>(digit);
+    }
+    address = v;
+    return true;
+}
+
+// One window's pid and address, each noted when present and well formed.
+void note_window(Script& s, simdjson::simdjson_result<simdjson::dom::element> address,
+                 simdjson::simdjson_result<simdjson::dom::element> pid) {
+    std::int64_t p = 0;
+    if (pid.get_int64().get(p) == simdjson::SUCCESS) {
+        s.pids.insert(p);
+    }
+    std::string_view text;
+    std::uint64_t a = 0;
+    if (address.get_string().get(text) == simdjson::SUCCESS && parse_address(text, a)) {
+        s.addresses.insert(a);
+    }
+}
+
+void note_listed_windows(Script& s) {
+    simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    simdjson::dom::array windows;
+    if (parser.parse(s.behaviour.clients_json).get(root) != simdjson::SUCCESS ||
+        root.get_array().get(windows) != simdjson::SUCCESS) {
+        return;
+    }
+    for (simdjson::dom::element w : windows) {
+        if (w.is_object()) {
+            note_window(s, w["address"], w["pid"]);
+        } else if (w.is_array()) {
+            // The array form lists the address first and the pid 13th.
+            note_window(s, w.at(0), w.at(12));
+        }
+    }
+}
+
+// "pid:N" or "address:0x..." naming a listed window.
+bool names_listed_window(const Script& s, std::string_view selector) {
+    std::int64_t pid = 0;
+    std::uint64_t address = 0;
+    if (starts_with(selector, "pid:")) {
+        return parse_pid(selector.substr(4), pid) && s.pids.count(pid);
+    }
+    if (starts_with(selector, "address:")) {
+        return parse_address(selector.substr(8), address) && s.addresses.count(address);
+    }
+    return false;
+}
+
+// Reads `hl.dsp.focus({ window = "<selector>" })` with Lua's freedom of
+// blanks and quotes; anything else is not that call.
+class LuaFocusCall {
+  public:
+    explicit LuaFocusCall(std::string_view text) : rest_(text) {}
+
+    bool parse(std::string_view& selector) {
+        if (!token("hl.dsp.focus") || !token("(") || !token("{") || !token("window") ||
+            !token("=") || !quoted(selector)) {
+            return false;
+        }
+        (void)token(",");
+        return token("}") && token(")") && (blanks(), rest_.empty());
+    }
+
+  private:
+    void blanks() {
+        while (!rest_.empty() && (rest_[0] == ' ' || rest_[0] == '\t' || rest_[0] == '\n')) {
+            rest_.remove_prefix(1);
+        }
+    }
+    bool token(std::string_view t) {
+        blanks();
+        if (!starts_with(rest_, t)) {
+            return false;
+        }
+        rest_.remove_prefix(t.size());
+        return true;
+    }
+    bool quoted(std::string_view& inside) {
+        blanks();
+        if (rest_.empty() || (rest_[0] != '"' && rest_[0] != '\'')) {
+            return false;
+        }
+        const std::size_t end = rest_.find_first_of(std::string_view(&rest_[0], 1), 1);
+        if (end == std::string_view::npos) {
+            return false;
+        }
+        inside = rest_.substr(1, end - 1);
+        if (inside.find('\\') != std::string_view::npos) {
+            return false;
+        }
+        rest_.remove_prefix(end + 1);
+        return true;
+    }
+    std::string_view rest_;
+};
+
+// What Lua says about `return hl.dispatch(<text>)` when the text is a
+// classic dispatch: the chunk as Lua names it, then the compositor's note.
+std::string_view lua_syntax_error(std::string_view text, std::string& storage) {
+    std::string_view shown = text.substr(0, text.find('\n'));
+    std::string_view near = shown.substr(0, shown.find(' '));
+    if (near.size() < shown.size()) {
+        near = shown.substr(near.size() + 1);
+        near = near.substr(0, near.find_first_of(" :"));
+    }
+    storage = "[string \"return hl.dispatch(" + std::string(shown) + ")\"]:1: ')' expected near '" +
+              std::string(near) + "'\n\n" + std::string(LUA_NOTE);
+    return storage;
+}
+
+std::string_view dispatch_answer(const Script& s, std::string_view text, std::string& storage) {
+    if (s.behaviour.config_language == ConfigLanguage::Lua) {
+        std::string_view selector;
+        if (LuaFocusCall(text).parse(selector)) {
+            return names_listed_window(s, selector) ? "ok" : LUA_NOT_FOUND;
+        }
+        return lua_syntax_error(text, storage);
+    }
+    if (starts_with(text, FOCUS_DISPATCHER)) {
+        return names_listed_window(s, text.substr(FOCUS_DISPATCHER.size())) ? "ok" : REFUSAL;
+    }
+    return UNKNOWN;
+}
+
+}  // namespace
+
+std::shared_ptr<const Script> make_script(Behaviour behaviour) {
+    auto s = std::make_shared<Script>();
+    s->behaviour = std::move(behaviour);
+    note_listed_windows(*s);
+    return s;
+}
+
+std::string_view answer(const Script& script, std::string_view request, std::string& storage) {
+    if (script.behaviour.raw_reply) {
+        return *script.behaviour.raw_reply;
+    }
+    if (request == CLIENTS_REQUEST) {
+        return script.behaviour.clients_json;
+    }
+    if (starts_with(request, DISPATCH_PREFIX)) {
+        return dispatch_answer(script, request.substr(DISPATCH_PREFIX.size()), storage);
+    }
+    return UNKNOWN;
+}
+
+}  // namespace tessaly::sim::detail
