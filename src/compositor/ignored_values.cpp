@@ -63,8 +63,9 @@ bool is_json_number(std::string_view s) noexcept {
 }
 
 // An explicit stack instead of recursion: nesting depth comes from the
-// compositor and must not decide how much of the thread's stack is used.
-bool IgnoredValues::skip(od::value& v, std::size_t parent_depth) {
+// compositor and must not decide how much of the thread's stack is used. Its
+// depth is bounded by the reply, which the exchange bounds.
+bool IgnoredValues::skip(od::value& v) {
     // Nearly every such value is a literal, a number or an empty array (new
     // flags, counters and tag lists): those are checked here, without a walk.
     const std::string_view token = v.raw_json_token();
@@ -106,26 +107,41 @@ bool IgnoredValues::skip(od::value& v, std::size_t parent_depth) {
         default:
             break;
     }
-    stack_.clear();
-    od::value current = v;
-    if (!check_one(current, parent_depth)) {
-        return false;
-    }
-    if (stack_.empty()) {
-        return true;
-    }
-    for (;;) {
-        if (!next_child(current)) {
-            return !failure_.failed();
-        }
-        if (!check_one(current, parent_depth)) {
-            return false;
-        }
-    }
+    return walk(v);
 }
 
-// Checks a scalar, or opens a container by pushing its frame.
-bool IgnoredValues::check_one(od::value& v, std::size_t parent_depth) {
+bool IgnoredValues::walk(od::value& v) {
+    stack_.clear();
+    if (!enter(v)) {
+        return false;
+    }
+    while (!stack_.empty()) {
+        od::value child;
+        bool more = false;
+        if (!next_child(stack_.back(), child, more)) {
+            return false;
+        }
+        if (!more) {
+            // The container is closed: its parent moves past it.
+            stack_.pop_back();
+            if (!stack_.empty()) {
+                advance(stack_.back());
+            }
+            continue;
+        }
+        const std::size_t depth = stack_.size();
+        if (!enter(child)) {
+            return false;
+        }
+        if (stack_.size() == depth) {
+            advance(stack_.back());
+        }
+    }
+    return true;
+}
+
+// A container is opened by pushing its frame; a scalar is checked.
+bool IgnoredValues::enter(od::value& v) {
     const char* at = v.raw_json_token().data();
     od::json_type type;
     if (auto e = v.type().get(type)) {
@@ -133,40 +149,27 @@ bool IgnoredValues::check_one(od::value& v, std::size_t parent_depth) {
     }
     switch (type) {
         case od::json_type::array: {
-            if (parent_depth + stack_.size() + 1 > MAX_NESTING) {
-                return failure_.fail_text(at, "nesting deeper than ", MAX_NESTING, " levels");
-            }
             od::array array;
+            od::array_iterator begin;
             if (auto e = v.get_array().get(array)) {
                 return failure_.fail(e, at);
             }
-            Frame f;
-            if (auto e = array.begin().get(f.array_at)) {
+            if (auto e = array.begin().get(begin)) {
                 return failure_.fail(e, at);
             }
-            if (auto e = array.end().get(f.array_end)) {
-                return failure_.fail(e, at);
-            }
-            stack_.push_back(f);
+            stack_.emplace_back(begin);
             return true;
         }
         case od::json_type::object: {
-            if (parent_depth + stack_.size() + 1 > MAX_NESTING) {
-                return failure_.fail_text(at, "nesting deeper than ", MAX_NESTING, " levels");
-            }
             od::object object;
+            od::object_iterator begin;
             if (auto e = v.get_object().get(object)) {
                 return failure_.fail(e, at);
             }
-            Frame f;
-            f.is_object = true;
-            if (auto e = object.begin().get(f.object_at)) {
+            if (auto e = object.begin().get(begin)) {
                 return failure_.fail(e, at);
             }
-            if (auto e = object.end().get(f.object_end)) {
-                return failure_.fail(e, at);
-            }
-            stack_.push_back(f);
+            stack_.emplace_back(begin);
             return true;
         }
         case od::json_type::string: {
@@ -202,50 +205,43 @@ bool IgnoredValues::check_one(od::value& v, std::size_t parent_depth) {
     return failure_.fail(simdjson::TAPE_ERROR, at);
 }
 
-// Moves to the next value still to check. False when the walk is over, or
-// when it failed (the failure then says why).
-bool IgnoredValues::next_child(od::value& out) {
-    while (!stack_.empty()) {
-        Frame& f = stack_.back();
-        if (f.is_object) {
-            if (f.handed_out) {
-                ++f.object_at;
-                f.handed_out = false;
-            }
-            if (!(f.object_at != f.object_end)) {
-                stack_.pop_back();
-                continue;
-            }
-            od::field field;
-            if (auto e = (*f.object_at).get(field)) {
-                return failure_.fail(e);
-            }
-            // Nobody reads this key, but a bad escape in it still fails the list.
-            if (const std::string_view key = raw_key(field); has_escape(key)) {
-                const char* at = key_location(field);
-                std::string_view decoded;
-                if (auto e = field.unescaped_key().get(decoded)) {
-                    return failure_.fail(e, at);
-                }
-            }
-            out = field.value();
-        } else {
-            if (f.handed_out) {
-                ++f.array_at;
-                f.handed_out = false;
-            }
-            if (!(f.array_at != f.array_end)) {
-                stack_.pop_back();
-                continue;
-            }
-            if (auto e = (*f.array_at).get(out)) {
+// The value at the frame's position, with `more` false once the container has
+// no more. simdjson's end iterators mark the end and nothing else: whether an
+// iterator is at the end is a question to the iterator itself, so no frame
+// needs to keep one. A fault found while moving on surfaces here.
+bool IgnoredValues::next_child(Frame& frame, od::value& out, bool& more) {
+    if (auto* array = std::get_if<od::array_iterator>(&frame)) {
+        more = *array != od::array_iterator{};
+        if (more) {
+            if (auto e = (**array).get(out)) {
                 return failure_.fail(e);
             }
         }
-        f.handed_out = true;
         return true;
     }
-    return false;
+    auto& object = std::get<od::object_iterator>(frame);
+    more = object != od::object_iterator{};
+    if (!more) {
+        return true;
+    }
+    od::field field;
+    if (auto e = (*object).get(field)) {
+        return failure_.fail(e);
+    }
+    // Nobody reads this key, but a bad escape in it still fails the list.
+    if (const std::string_view key = raw_key(field); has_escape(key)) {
+        const char* at = key_location(field);
+        std::string_view decoded;
+        if (auto e = field.unescaped_key().get(decoded)) {
+            return failure_.fail(e, at);
+        }
+    }
+    out = field.value();
+    return true;
+}
+
+void IgnoredValues::advance(Frame& frame) noexcept {
+    std::visit([](auto& it) { ++it; }, frame);
 }
 
 bool diagnose_unbalanced(std::string_view reply, ReadFailure& failure) {

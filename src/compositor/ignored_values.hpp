@@ -6,15 +6,12 @@
 
 #include <cstddef>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "compositor/read_failure.hpp"
 
 namespace tessaly::compositor {
-
-// Deepest nesting of arrays and objects the reader follows, the outer list
-// included; deeper input fails with JsonParse instead of growing without bound.
-inline constexpr std::size_t MAX_NESTING = 4096;
 
 // RFC 8259 number grammar. Numbers nobody reads are only checked, never
 // converted, so a well-formed number of any size or precision is accepted.
@@ -25,22 +22,20 @@ class IgnoredValues {
   public:
     explicit IgnoredValues(ReadFailure& failure) noexcept : failure_(failure) {}
 
-    // Checks `v` and leaves the document's reader behind it. `parent_depth` is
-    // how deeply the value's parent nests, the outer list counting one.
-    bool skip(simdjson::ondemand::value& v, std::size_t parent_depth);
+    // Checks `v`, however deeply it nests, and leaves the document's reader
+    // behind it.
+    bool skip(simdjson::ondemand::value& v);
 
   private:
-    struct Frame {
-        bool is_object = false;
-        bool handed_out = false;
-        simdjson::ondemand::array_iterator array_at;
-        simdjson::ondemand::array_iterator array_end;
-        simdjson::ondemand::object_iterator object_at;
-        simdjson::ondemand::object_iterator object_end;
-    };
+    // One open container of the walk. A frame costs a few words, so the stack
+    // stays a small multiple of the bytes it walks.
+    using Frame = std::variant<simdjson::ondemand::array_iterator,
+                               simdjson::ondemand::object_iterator>;
 
-    bool check_one(simdjson::ondemand::value& v, std::size_t parent_depth);
-    bool next_child(simdjson::ondemand::value& out);
+    bool walk(simdjson::ondemand::value& v);
+    bool enter(simdjson::ondemand::value& v);
+    bool next_child(Frame& frame, simdjson::ondemand::value& out, bool& more);
+    static void advance(Frame& frame) noexcept;
 
     ReadFailure& failure_;
     // Kept from one value to the next, so walking costs no allocation once grown.

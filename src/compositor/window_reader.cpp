@@ -106,7 +106,7 @@ class Reader {
                 k = window_key(key);
             }
             if (k == Key::Unknown) {
-                if (!ignored_.skip(field.value(), 2)) {
+                if (!ignored_.skip(field.value())) {
                     return false;
                 }
                 continue;
@@ -196,7 +196,7 @@ class Reader {
             case Key::Unknown:
                 break;
         }
-        return ignored_.skip(v, 2);
+        return ignored_.skip(v);
     }
 
     // A scalar that fails to read leaves the reader standing on it, so the
@@ -370,7 +370,7 @@ class Reader {
                 if (!ok) {
                     return false;
                 }
-            } else if (!ignored_.skip(field.value(), 3)) {
+            } else if (!ignored_.skip(field.value())) {
                 return false;
             }
         }

@@ -64,6 +64,19 @@ std::string nested(std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
+// `depth` levels, objects and arrays taking turns, with `inside` at the bottom.
+std::string nested_objects(std::size_t depth, const std::string& inside = "1") {
+    std::string open;
+    std::string close;
+    for (std::size_t i = 0; i < depth; ++i) {
+        open += i % 2 ? "[" : "{\"k\":";
+    }
+    for (std::size_t i = depth; i-- > 0;) {
+        close += i % 2 ? "]" : "}";
+    }
+    return open + inside + close;
+}
+
 Records drain(WindowList list) {
     Records out;
     while (auto r = list.next()) {
@@ -154,16 +167,14 @@ std::vector<Case> cases() {
          count_is(1)},
         {"1000 levels under an unknown key", list({win({}, "\"deep\": " + nested(1000))}),
          count_is(1)},
-        {"1000 levels of objects under an unknown key",
-         list({win(
-             {}, "\"deep\": " +
-                     [] {
-                         std::string s;
-                         for (int i = 0; i < 1000; ++i)
-                             s += "{\"k\":";
-                         return s + "1" + std::string(1000, '}');
-                     }())}),
-         count_is(1)},
+        {"1000000 levels of arrays under an unknown key",
+         list({win({}, "\"deep\": " + nested(1000000))}), count_is(1)},
+        {"1000000 levels of objects and arrays under an unknown key",
+         list({win({}, "\"deep\": " + nested_objects(1000000))}), count_is(1)},
+        {"deep values under a workspace's unknown key",
+         list({win({{"workspace", "{\"id\": 1, \"x\": " + nested(100000) + ", \"name\": \"\"}"}}),
+               win({}, "\"deep\": " + nested(100000))}),
+         count_is(2)},
         {"extremes of every integer range",
          list({win({{"pid", "-2147483648"},
                     {"at", "[-32768, 32767]"},
@@ -285,10 +296,14 @@ std::vector<Case> cases() {
         {"trailing comma in an unknown object", list({win({}, R"("x": {"a": 1,})")}), nullptr},
         {"bad literal under a workspace's unknown key",
          list({win({{"workspace", R"({"id": 1, "name": "", "x": tru})"}})}), nullptr},
-        {"100000 levels under an unknown key", list({win({}, "\"deep\": " + nested(100000))}),
-         nullptr},
         {"100000 unclosed levels", list({win({}, "\"deep\": " + std::string(100000, '['))}),
          nullptr},
+        {"bad literal 1000000 levels down",
+         list({win({}, "\"deep\": " + std::string(1000000, '[') + "tru" +
+                           std::string(1000000, ']'))}),
+         nullptr},
+        {"missing comma 100000 levels down in objects",
+         list({win({}, "\"deep\": " + nested_objects(100000, "[1 2]"))}), nullptr},
 
         // Refused: the array forms.
         {"array form with 17 values",
@@ -398,6 +413,15 @@ TEST_F(FetchWindowList, SendsTheClientsRequestAndReadsTheReply) {
     ASSERT_TRUE(windows.ok()) << windows.error().debug();
     EXPECT_EQ(windows.value().size(), 200u);
     EXPECT_EQ(sim_->requests(), std::vector<std::string>{"j/clients"});
+}
+
+TEST_F(FetchWindowList, AValueNestedAMillionLevelsDeepIsReadPast) {
+    sim::Behaviour b;
+    b.clients_json = list({win({}, "\"deep\": " + nested_objects(1000000)), win({{"pid", "7"}})});
+    behave(b);
+    auto windows = fetch_window_list();
+    ASSERT_TRUE(windows.ok()) << windows.error().debug();
+    EXPECT_EQ(windows.value().size(), 2u);
 }
 
 TEST_F(FetchWindowList, ReplyOfWholeReceiveBlocksIsReadAndParsed) {
