@@ -40,15 +40,16 @@ struct LocatedConnection {
 };
 
 Result<LocatedConnection, CompositorError> connect_located(std::string_view signature,
-                                                           const Deadline& deadline) {
-    auto specified =
-        compositor_connect(instance_file("/tmp/hypr/", signature, ".socket.sock"), deadline);
+                                                           const Deadline& deadline,
+                                                           const CancelSignal* cancel) {
+    auto specified = compositor_connect(instance_file("/tmp/hypr/", signature, ".socket.sock"),
+                                        deadline, cancel);
     if (specified) {
         return LocatedConnection{std::move(specified.value()), SocketLocation::Specified};
     }
     if (nothing_there(specified.error())) {
         if (auto path = current_socket_path(signature)) {
-            auto current = compositor_connect(*path, deadline);
+            auto current = compositor_connect(*path, deadline, cancel);
             if (current) {
                 return LocatedConnection{std::move(current.value()), SocketLocation::Current};
             }
@@ -99,14 +100,15 @@ std::optional<std::string> current_socket_path(std::string_view signature) {
 
 Result<LocatedReply, CompositorError> located_exchange(std::string_view signature,
                                                        const CompositorRequest& request,
-                                                       const Deadline& deadline) {
-    auto located = connect_located(signature, deadline);
+                                                       const Deadline& deadline,
+                                                       const ExchangeOptions& options) {
+    auto located = connect_located(signature, deadline, options.cancel);
     if (!located) {
         return Err{std::move(located.error())};
     }
     const SocketLocation location = located.value().location;
-    auto reply =
-        compositor_exchange_on(std::move(located.value().connection), request, deadline);
+    auto reply = compositor_exchange_on(std::move(located.value().connection), request, deadline,
+                                        options);
     if (!reply) {
         return Err{std::move(reply.error())};
     }

@@ -58,10 +58,12 @@ struct LocatedReply {
 // within `deadline` for both attempts. The /tmp place is connected first;
 // only when that connect finds no such file (ENOENT, or ENOTDIR on the way)
 // is the newer place tried. Any other failure there is final, and when both
-// fail the error is the /tmp place's. XDG_RUNTIME_DIR is read at every call.
-// Writes nothing.
+// fail the error is the /tmp place's. At either place the peer must run as
+// this process's user (see compositor_connect). XDG_RUNTIME_DIR is read at
+// every call. Writes nothing.
 Result<LocatedReply, CompositorError> located_exchange(std::string_view signature,
                                                        const CompositorRequest& request,
-                                                       const Deadline& deadline);
+                                                       const Deadline& deadline,
+                                                       const ExchangeOptions& options = {});
 
 }  // namespace tessaly::compositor

@@ -24,8 +24,10 @@ bool fits_lua_text(const WindowSelector& selector) noexcept {
 
 Result<std::string, CompositorError> dispatch(std::string_view signature, std::string text,
                                               const Deadline& deadline) {
+    ExchangeOptions options;
+    options.reply_bound = reply_bounds().acknowledgement;
     auto reply = located_exchange(signature, CompositorRequest{std::move(text), RequestFlag::Json},
-                                  deadline);
+                                  deadline, options);
     if (!reply) {
         return Err{std::move(reply.error())};
     }

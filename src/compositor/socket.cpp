@@ -1,113 +1,43 @@
 #include "compositor/socket.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
+#include <limits>
 
+#include "compositor/socket_wait.hpp"
 #include "core/utf8.hpp"
-#include "core/fatal.hpp"
 
 namespace tessaly::compositor {
 
 namespace {
 
-std::atomic<std::int64_t> g_timeout_ms{5000};
+std::atomic<std::size_t> g_window_list_bound{ReplyBounds{}.window_list};
+std::atomic<std::size_t> g_acknowledgement_bound{ReplyBounds{}.acknowledgement};
 
-}  // namespace
-
-void set_exchange_timeout(std::chrono::milliseconds timeout) noexcept {
-    g_timeout_ms.store(timeout.count() > 0 ? timeout.count() : 1, std::memory_order_relaxed);
-}
-
-std::chrono::milliseconds exchange_timeout() noexcept {
-    return std::chrono::milliseconds(g_timeout_ms.load(std::memory_order_relaxed));
-}
-
-Deadline::Deadline() : Deadline(exchange_timeout()) {}
-
-Deadline::Deadline(std::chrono::milliseconds bound) : end_(Clock::now() + bound), bound_(bound) {}
-
-Deadline Deadline::within(std::chrono::milliseconds share) const {
-    const Clock::time_point end = Clock::now() + share;
-    if (end < end_) {
-        return Deadline(end, share);
-    }
-    return *this;
-}
-
-bool Deadline::arm(int fd, int option) const {
-    auto left = std::chrono::duration_cast<std::chrono::microseconds>(end_ - Clock::now());
-    if (left.count() <= 0) {
-        return false;
-    }
-    timeval tv{};
-    tv.tv_sec = static_cast<time_t>(left.count() / 1000000);
-    tv.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
-    // A zero timeval would mean "wait forever".
-    if (tv.tv_sec == 0 && tv.tv_usec == 0) {
-        tv.tv_usec = 1;
-    }
-    return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
-}
-
-CompositorError Deadline::timed_out(const char* step) const {
-    std::string reason = step;
-    reason += " timed out after ";
-    reason += std::to_string(bound_.count());
-    reason += " ms (os error ";
-    reason += std::to_string(ETIMEDOUT);
-    reason += ')';
-    return CompositorError::socket_io(std::move(reason), ETIMEDOUT);
-}
-
-
-namespace {
-
-Result<Unit, CompositorError> connect_within(int fd, const sockaddr_un& addr, socklen_t len,
-                                             const Deadline& deadline) {
-    for (;;) {
-        if (!deadline.arm(fd, SO_SNDTIMEO)) {
-            return Err{deadline.timed_out("connect")};
-        }
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), len) == 0) {
-            return Unit{};
-        }
-        const int err = errno;
-        if (err == EINTR) {
-            // A UNIX-domain connect interrupted while waiting for room in the
-            // listener's queue has not connected; asking again is safe.
-            continue;
-        }
-        if (err == EISCONN) {
-            return Unit{};
-        }
-        if (err == EAGAIN || err == EINPROGRESS) {
-            return Err{deadline.timed_out("connect")};
-        }
-        return Err{CompositorError::from_errno(err)};
-    }
-}
-
-Result<Unit, CompositorError> send_all(int fd, std::string_view bytes, const Deadline& deadline) {
+Result<Unit, CompositorError> send_all(const Connection& connection, std::string_view bytes,
+                                       const Deadline& deadline, const CancelSignal* cancel) {
     while (!bytes.empty()) {
-        if (!deadline.arm(fd, SO_SNDTIMEO)) {
-            return Err{deadline.timed_out("write")};
+        if (detail::is_raised(cancel)) {
+            return Err{detail::cancelled()};
         }
         // MSG_NOSIGNAL: a compositor that has closed its end must not kill the host.
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        const ssize_t n = ::send(connection.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n < 0) {
             const int err = errno;
             if (err == EINTR) {
                 continue;
             }
             if (err == EAGAIN || err == EWOULDBLOCK) {
-                return Err{deadline.timed_out("write")};
+                if (auto waited =
+                        detail::wait_for(connection.get(), POLLOUT, deadline, cancel, "write");
+                    !waited) {
+                    return waited;
+                }
+                continue;
             }
             return Err{CompositorError::from_errno(err)};
         }
@@ -119,41 +49,74 @@ Result<Unit, CompositorError> send_all(int fd, std::string_view bytes, const Dea
     return Unit{};
 }
 
+CompositorError larger_than(std::size_t bound) {
+    return CompositorError::socket_io("the reply is larger than the bound of " +
+                                          std::to_string(bound) + " bytes (os error " +
+                                          std::to_string(EMSGSIZE) + ")",
+                                      EMSGSIZE);
+}
+
 // Reads until the compositor closes its end: it writes its whole reply and then
-// closes, so a short receive only means the rest has not arrived yet.
-Result<std::string, CompositorError> receive_all(int fd, const Deadline& deadline) {
+// closes, so a short receive only means the rest has not arrived yet. Bytes
+// arrive straight in the reply's spare room, which doubles as the reply grows,
+// so a large reply takes few receives and few copies; at most one byte past
+// the bound is ever taken in.
+Result<std::string, CompositorError> receive_all(const Connection& connection,
+                                                 const ExchangeOptions& options,
+                                                 const Deadline& deadline) {
+    const std::size_t bound = options.reply_bound;
+    const std::size_t most =
+        bound == std::numeric_limits<std::size_t>::max() ? bound : bound + 1;
     std::string reply;
+    std::size_t have = 0;
     for (;;) {
-        if (!deadline.arm(fd, SO_RCVTIMEO)) {
+        if (have == reply.size()) {
+            const std::size_t grow = std::max(RECEIVE_BYTES, have);
+            const std::size_t room = have + std::min(grow, most - have);
+            reply.reserve(room + options.tail_room);
+            reply.resize(room);
+        }
+        if (deadline.passed()) {
             return Err{deadline.timed_out("read")};
         }
-        const std::size_t have = reply.size();
-        reply.resize(have + RECEIVE_BYTES);
-        const ssize_t n = ::recv(fd, reply.data() + have, RECEIVE_BYTES, 0);
-        if (n < 0) {
-            const int err = errno;
-            reply.resize(have);
-            if (err == EINTR) {
-                continue;
+        const ssize_t n = ::recv(connection.get(), reply.data() + have, reply.size() - have, 0);
+        if (n > 0) {
+            have += static_cast<std::size_t>(n);
+            if (have > bound) {
+                return Err{larger_than(bound)};
             }
-            if (err == EAGAIN || err == EWOULDBLOCK) {
-                return Err{deadline.timed_out("read")};
-            }
-            return Err{CompositorError::from_errno(err)};
+            continue;
         }
-        reply.resize(have + static_cast<std::size_t>(n));
         if (n == 0) {
+            reply.resize(have);
             return reply;
         }
+        const int err = errno;
+        if (err == EINTR) {
+            continue;
+        }
+        if (err == EAGAIN || err == EWOULDBLOCK) {
+            if (auto waited =
+                    detail::wait_for(connection.get(), POLLIN, deadline, options.cancel, "read");
+                !waited) {
+                return Err{std::move(waited.error())};
+            }
+            continue;
+        }
+        return Err{CompositorError::from_errno(err)};
     }
 }
 
 }  // namespace
 
-Connection::~Connection() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
+void set_reply_bounds(ReplyBounds bounds) noexcept {
+    g_window_list_bound.store(bounds.window_list, std::memory_order_relaxed);
+    g_acknowledgement_bound.store(bounds.acknowledgement, std::memory_order_relaxed);
+}
+
+ReplyBounds reply_bounds() noexcept {
+    return ReplyBounds{g_window_list_bound.load(std::memory_order_relaxed),
+                       g_acknowledgement_bound.load(std::memory_order_relaxed)};
 }
 
 std::string request_wire_text(const CompositorRequest& request) {
@@ -162,46 +125,22 @@ std::string request_wire_text(const CompositorRequest& request) {
     return wire;
 }
 
-Result<Connection, CompositorError> compositor_connect(std::string_view path,
-                                                       const Deadline& deadline) {
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    // The address keeps a terminating NUL, so 107 bytes of path is the most it holds.
-    if (path.size() >= sizeof addr.sun_path) {
-        return Err{CompositorError::socket_io("invalid input: socket path of " +
-                                                  std::to_string(path.size()) +
-                                                  " bytes is longer than 107 bytes",
-                                              EINVAL)};
-    }
-    if (path.find('\0') != std::string::npos) {
-        return Err{
-            CompositorError::socket_io("invalid input: socket path holds a NUL byte", EINVAL)};
-    }
-    std::memcpy(addr.sun_path, path.data(), path.size());
-    const auto addr_len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
-
-    Connection fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) {
-        return Err{CompositorError::from_errno(errno)};
-    }
-    if (auto r = connect_within(fd.get(), addr, addr_len, deadline); !r) {
-        return Err{std::move(r.error())};
-    }
-    return fd;
-}
-
-Result<std::string, CompositorError> compositor_exchange_on(Connection fd,
+Result<std::string, CompositorError> compositor_exchange_on(Connection connection,
                                                             const CompositorRequest& request,
-                                                            const Deadline& deadline) {
+                                                            const Deadline& deadline,
+                                                            const ExchangeOptions& options) {
     const std::string wire = request_wire_text(request);
-    if (auto r = send_all(fd.get(), wire, deadline); !r) {
+    if (auto r = send_all(connection, wire, deadline, options.cancel); !r) {
         return Err{std::move(r.error())};
     }
-    auto received = receive_all(fd.get(), deadline);
+    auto received = receive_all(connection, options, deadline);
     if (!received) {
         return Err{std::move(received.error())};
     }
     std::string reply = std::move(received.value());
+    if (!options.check_utf8) {
+        return reply;
+    }
     if (auto bad = first_invalid_utf8(reply)) {
         CompositorError e;
         e.kind = CompositorErrorKind::InvalidUtf8;
@@ -215,13 +154,14 @@ Result<std::string, CompositorError> compositor_exchange_on(Connection fd,
 }
 
 Result<std::string, CompositorError> compositor_exchange(std::string path,
-                                                         CompositorRequest request) {
+                                                         CompositorRequest request,
+                                                         const ExchangeOptions& options) {
     const Deadline deadline;
-    auto connection = compositor_connect(path, deadline);
+    auto connection = compositor_connect(path, deadline, options.cancel);
     if (!connection) {
         return Err{std::move(connection.error())};
     }
-    return compositor_exchange_on(std::move(connection.value()), request, deadline);
+    return compositor_exchange_on(std::move(connection.value()), request, deadline, options);
 }
 
 }  // namespace tessaly::compositor

@@ -1,10 +1,13 @@
 #pragma once
 // The compositor's control socket: one request per fresh connection.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
-#include <chrono>
+#include "compositor/deadline.hpp"
 #include "compositor/error.hpp"
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
@@ -22,40 +25,16 @@ struct CompositorRequest {
 // The bytes written for `request`: its prefix followed by its text.
 std::string request_wire_text(const CompositorRequest& request);
 
-
-// Bound on one whole request, process-wide; 5 s unless changed. Tests shorten it.
-void set_exchange_timeout(std::chrono::milliseconds timeout) noexcept;
-std::chrono::milliseconds exchange_timeout() noexcept;
-
-class Deadline {
-  public:
-    using Clock = std::chrono::steady_clock;
-
-    // Ends exchange_timeout() from now.
-    Deadline();
-    // Ends `bound` from now.
-    explicit Deadline(std::chrono::milliseconds bound);
-
-    // The part of this bound a step may spend: `share` from now, but never past
-    // this deadline.
-    Deadline within(std::chrono::milliseconds share) const;
-
-    std::chrono::milliseconds bound() const noexcept { return bound_; }
-    Clock::time_point end() const noexcept { return end_; }
-
-    // Arms `option` (SO_SNDTIMEO or SO_RCVTIMEO) of `fd` with the time left, so
-    // the next blocking call returns by the deadline. False when no time is left.
-    bool arm(int fd, int option) const;
-
-    // SocketIo for a step that ran out of time, naming the step and the bound.
-    CompositorError timed_out(const char* step) const;
-
-  private:
-    Deadline(Clock::time_point end, std::chrono::milliseconds bound) : end_(end), bound_(bound) {}
-
-    Clock::time_point end_;
-    std::chrono::milliseconds bound_;
+// The longest replies the requests accept, process-wide. A compositor that
+// writes more (or without end) must not be able to grow the host without
+// limit: 10,000 windows are about 6 MB, and anything past "ok" is a refusal.
+// Tests shorten them.
+struct ReplyBounds {
+    std::size_t window_list = std::size_t{64} << 20;
+    std::size_t acknowledgement = std::size_t{4} << 10;
 };
+void set_reply_bounds(ReplyBounds bounds) noexcept;
+ReplyBounds reply_bounds() noexcept;
 
 // An open connection to the compositor, closed when it goes out of scope.
 class Connection {
@@ -73,26 +52,49 @@ class Connection {
     int fd_;
 };
 
-// Connects to `path` by `deadline`. A path the address cannot hold (longer
-// than 107 bytes, or holding a NUL) fails as SocketIo before any socket is made;
-// a failed connect is SocketIo carrying its errno. Writes nothing.
+// Connects to `path` by `deadline` and checks that the peer is the user's own
+// compositor: a process running as this process's effective user. A path the
+// address cannot hold (longer than 107 bytes, or holding a NUL) fails as
+// SocketIo before any socket is made; a failed connect is SocketIo carrying
+// its errno; a peer of another user is SocketIo (permission denied, naming
+// its uid). Writes nothing, neither to the socket nor to standard error.
 Result<Connection, CompositorError> compositor_connect(std::string_view path,
-                                                       const Deadline& deadline);
+                                                       const Deadline& deadline,
+                                                       const CancelSignal* cancel = nullptr);
+
+// How one exchange reads its reply.
+struct ExchangeOptions {
+    // Replies longer than this fail with SocketIo as soon as one byte more
+    // has arrived; nothing further is read.
+    std::size_t reply_bound = reply_bounds().window_list;
+    // Off for a caller whose own reader checks the reply's UTF-8 (and reports
+    // InvalidUtf8 exactly as the exchange would), so it is checked once.
+    bool check_utf8 = true;
+    // Spare bytes to keep allocated behind the reply, so a reader that pads
+    // it does not copy it.
+    std::size_t tail_room = 0;
+    // Once raised, the exchange stops waiting, closes and fails with SocketIo
+    // (operation cancelled).
+    const CancelSignal* cancel = nullptr;
+};
 
 // Writes the request on `connection`, reads the reply until the compositor
-// closes its end and returns it decoded as UTF-8, unchanged, all by
-// `deadline`; a signal interrupting a call resumes it while time is left.
-// Closes the connection. Writes nothing to standard error.
+// closes its end and returns it (decoded as UTF-8 unless the options say
+// otherwise), unchanged, all by `deadline`; a signal interrupting a wait
+// resumes it while time is left. Closes the connection. Writes nothing to
+// standard error.
 Result<std::string, CompositorError> compositor_exchange_on(Connection connection,
                                                             const CompositorRequest& request,
-                                                            const Deadline& deadline);
+                                                            const Deadline& deadline,
+                                                            const ExchangeOptions& options = {});
 
 // Connects to `path` and runs the exchange on it, both within one bound of
 // exchange_timeout().
 Result<std::string, CompositorError> compositor_exchange(std::string path,
-                                                         CompositorRequest request);
+                                                         CompositorRequest request,
+                                                         const ExchangeOptions& options = {});
 
-// Receive size of the exchange: the reply is read in pieces of at most this many bytes.
+// The smallest receive of the exchange; receives grow from it as the reply does.
 inline constexpr std::size_t RECEIVE_BYTES = 8192;
 
 }  // namespace tessaly::compositor

@@ -36,22 +36,29 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
 }
 
 Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
-                                                      FailureReport words) {
+                                                      FailureReport words,
+                                                      const CancelSignal* cancel) {
     auto signature = instance_signature(words);
     if (!signature) {
         return Err{std::move(signature.error())};
     }
-    auto reply = located_exchange(signature.value(),
-                                  CompositorRequest{"clients", RequestFlag::Json}, deadline);
+    ExchangeOptions options;
+    options.reply_bound = reply_bounds().window_list;
+    options.tail_room = simdjson::SIMDJSON_PADDING;
+    options.cancel = cancel;
+    auto reply = located_exchange(
+        signature.value(), CompositorRequest{"clients", RequestFlag::Json}, deadline, options);
     if (!reply) {
-        if (words == FailureReport::Written) {
+        // A search that was given up has nobody left to tell.
+        const bool abandoned = cancel != nullptr && cancel->raised();
+        if (words == FailureReport::Written && !abandoned) {
             write_stderr(exchange_failure_line(reply.error()));
         }
         return Err{std::move(reply.error())};
     }
     std::string text = std::move(reply.value().text);
     const std::size_t size = text.size();
-    // The exchange leaves room behind the reply, so this rarely reallocates.
+    // The exchange leaves room behind the reply, so this does not reallocate.
     text.append(simdjson::SIMDJSON_PADDING, ' ');
     auto records = parse_padded_window_list(text.data(), size, text.size());
     if (!records) {

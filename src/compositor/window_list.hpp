@@ -9,6 +9,7 @@
 #include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
 #include "compositor/window_record.hpp"
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
@@ -39,9 +40,11 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply);
 // found, within `deadline`, and reads the reply. With `words` Written, a
 // failed signature lookup writes its words and a failed exchange writes
 // exchange_failure_line(error) to standard error; a refused list writes
-// nothing here. With `words` Silent, nothing is written at all.
+// nothing here. With `words` Silent, nothing is written at all. Once `cancel`
+// is raised the exchange is abandoned at once, and silently.
 Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
-                                                      FailureReport words);
+                                                      FailureReport words,
+                                                      const CancelSignal* cancel = nullptr);
 
 // fetch_window_list within one exchange bound, its failures written.
 Result<WindowList, CompositorError> fetch_window_list();

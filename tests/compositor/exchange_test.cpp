@@ -1,11 +1,8 @@
 #include <pthread.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "compositor/discovery.hpp"
@@ -187,31 +184,11 @@ TEST_F(Exchange, CompositorThatNeverAnswersTimesOut) {
 }
 
 TEST(ExchangeBound, ConnectToAFullListenerTimesOut) {
-    // A listener that never accepts: once its queue is full, connect waits.
-    const std::string path = "/tmp/tessaly_full_" + sim::fresh_signature();
-    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    ASSERT_EQ(::listen(listener, 0), 0);
-    std::vector<int> queued;
-    for (int i = 0; i < 4; ++i) {
-        int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-        if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(c);
-            break;
-        }
-        queued.push_back(c);
-    }
+    testing::FullListener full;
+    ASSERT_TRUE(full.ready());
     set_exchange_timeout(150ms);
-    auto reply = compositor_exchange(path, {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(full.path(), {"clients", RequestFlag::Json});
     set_exchange_timeout(5000ms);
-    for (int c : queued) {
-        ::close(c);
-    }
-    ::close(listener);
-    ::unlink(path.c_str());
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().os_error, ETIMEDOUT) << reply.error().debug();
 }

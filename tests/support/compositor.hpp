@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "compositor-sim/simulator.hpp"
 
@@ -85,6 +89,46 @@ class SimulatorTest : public ::testing::Test {
     }
 
     std::unique_ptr<sim::Simulator> sim_;
+};
+
+// A listener that never accepts, with its queue filled, so that a connect
+// to `path()` waits. Closed and removed when dropped.
+class FullListener {
+  public:
+    FullListener() : path_("/tmp/tessaly_full_" + sim::fresh_signature()) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, path_.c_str(), path_.size());
+        bound_ = ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                 ::listen(listener_, 0) == 0;
+        for (int i = 0; bound_ && i < 4; ++i) {
+            int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (::connect(c, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                ::close(c);
+                break;
+            }
+            queued_.push_back(c);
+        }
+    }
+    ~FullListener() {
+        for (int c : queued_) {
+            ::close(c);
+        }
+        ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+
+    bool ready() const { return bound_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    int listener_ = -1;
+    bool bound_ = false;
+    std::vector<int> queued_;
 };
 
 // A signature of exactly `length` bytes that no other test uses.
