@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "compositor/window_schema.hpp"
+
 namespace tessaly::compositor::detail {
 
 enum class Key : unsigned {
@@ -36,8 +38,18 @@ constexpr std::string_view KEY_NAMES[WINDOW_KEYS] = {
     "monitor", "initialClass", "class",  "initialTitle", "title",    "pid",        "xwayland",
     "pinned",  "grouped",      "mapped", "swallowing",
 };
+constexpr std::uint32_t key_bit(Key k) noexcept {
+    return 1u << static_cast<unsigned>(k);
+}
+
 // Every key but "swallowing" must be present.
-constexpr std::uint32_t REQUIRED_KEYS = (1u << static_cast<unsigned>(Key::Swallowing)) - 1;
+constexpr std::uint32_t REQUIRED_KEYS = key_bit(Key::Swallowing) - 1;
+
+// Releases that write "fullscreen" as an integer may leave "fullscreenMode" out.
+constexpr std::uint32_t required_keys(WindowSchema schema) noexcept {
+    return schema == WindowSchema::Current ? REQUIRED_KEYS & ~key_bit(Key::FullscreenMode)
+                                           : REQUIRED_KEYS;
+}
 
 // For a key already known to have the name's length. The length is a constant
 // here, so the compare is a load or two instead of a call.

@@ -15,7 +15,8 @@ std::optional<WindowRecord> WindowList::next() {
     return std::move(records_[position_++]);
 }
 
-Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
+Result<WindowList, CompositorError> parse_window_list(std::string_view reply,
+                                                      WindowSchema schema) {
     // The reader needs readable padding past the reply; a view does not promise any.
     // Room for the padding is reserved before the copy: appending it to a buffer
     // sized for the reply alone would reallocate and copy the reply a second time.
@@ -24,7 +25,7 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply) {
     padded.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
     padded.append(reply.data(), reply.size());
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
-    auto records = parse_padded_window_list(padded.data(), reply.size(), padded.size());
+    auto records = parse_padded_window_list(padded.data(), reply.size(), padded.size(), schema);
     if (padded.capacity() > (std::size_t{1} << 20)) {
         // Do not keep a large reply's buffer alive for the thread's lifetime.
         std::string().swap(padded);
@@ -60,7 +61,8 @@ Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
     const std::size_t size = text.size();
     // The exchange leaves room behind the reply, so this does not reallocate.
     text.append(simdjson::SIMDJSON_PADDING, ' ');
-    auto records = parse_padded_window_list(text.data(), size, text.size());
+    auto records = parse_padded_window_list(text.data(), size, text.size(),
+                                            schema_at(reply.value().location));
     if (!records) {
         return Err{std::move(records.error())};
     }

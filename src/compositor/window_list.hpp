@@ -9,6 +9,7 @@
 #include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
 #include "compositor/window_record.hpp"
+#include "compositor/window_schema.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
 
@@ -31,13 +32,16 @@ class WindowList {
     std::size_t position_ = 0;
 };
 
-// Reads `reply` as the window list. Pure: no I/O and nothing on standard error.
-// Any broken rule fails the whole list with JsonParse, whose detail names the
-// rule and the line and column where reading stopped.
-Result<WindowList, CompositorError> parse_window_list(std::string_view reply);
+// Reads `reply` as the window list in `schema`'s shape. Pure: no I/O and
+// nothing on standard error. Any broken rule fails the whole list with
+// JsonParse, whose detail names the rule and the line and column where
+// reading stopped.
+Result<WindowList, CompositorError> parse_window_list(
+    std::string_view reply, WindowSchema schema = WindowSchema::Specified);
 
 // Asks the compositor for its windows ("j/clients") wherever its socket is
-// found, within `deadline`, and reads the reply. With `words` Written, a
+// found, within `deadline`, and reads the reply in the shape of the release
+// that serves that place (window_schema.hpp). With `words` Written, a
 // failed signature lookup writes its words and a failed exchange writes
 // exchange_failure_line(error) to standard error; a refused list writes
 // nothing here. With `words` Silent, nothing is written at all. Once `cancel`

@@ -19,8 +19,12 @@ using namespace detail;
 
 class Reader {
   public:
-    Reader(const char* data, std::size_t size)
-        : data_(data), size_(size), failure_({data, size}, doc_), ignored_(failure_) {}
+    Reader(const char* data, std::size_t size, WindowSchema schema)
+        : data_(data),
+          size_(size),
+          schema_(schema),
+          failure_({data, size}, doc_),
+          ignored_(failure_) {}
 
     Result<std::vector<WindowRecord>, CompositorError> run(od::parser& parser,
                                                            std::size_t capacity) {
@@ -91,6 +95,7 @@ class Reader {
 
     bool read_window_object(od::object& object, WindowRecord& w, const char* start) {
         std::uint32_t seen = 0;
+        fullscreen_number_.reset();
         for (auto field_result : object) {
             if (auto e = field_result.error()) {
                 return failure_.fail(e);
@@ -120,13 +125,18 @@ class Reader {
                 return false;
             }
         }
-        if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
+        const std::uint32_t required = required_keys(schema_);
+        if ((seen & required) != required) {
             for (unsigned k = 0; k < WINDOW_KEYS; ++k) {
-                if ((REQUIRED_KEYS & (1u << k)) && !(seen & (1u << k))) {
+                if ((required & (1u << k)) && !(seen & (1u << k))) {
                     return failure_.fail_text(start, "missing key \"", KEY_NAMES[k],
                                      "\" in the window starting");
                 }
             }
+        }
+        // An integer "fullscreen" is also the mode, unless the mode is written too.
+        if (fullscreen_number_ && !(seen & key_bit(Key::FullscreenMode))) {
+            w.fullscreen_mode = *fullscreen_number_;
         }
         return true;
     }
@@ -168,6 +178,9 @@ class Reader {
             case Key::Floating:
                 return read_bool(v, w.floating, k);
             case Key::Fullscreen:
+                if (schema_ == WindowSchema::Current) {
+                    return read_fullscreen_state(v, w.fullscreen);
+                }
                 return read_bool(v, w.fullscreen, k);
             case Key::FullscreenMode:
                 return read_int(v, w.fullscreen_mode, KEY_NAMES[static_cast<unsigned>(k)]);
@@ -216,6 +229,29 @@ class Reader {
             return failure_.fail_code(e, nullptr, "\"", KEY_NAMES[static_cast<unsigned>(k)],
                              "\" must be true or false");
         }
+        return true;
+    }
+
+    // True, false, or the integer that releases writing it as one use (0 none,
+    // 1 maximized, 2 fullscreen, 3 both), kept for the mode.
+    bool read_fullscreen_state(od::value& v, bool& out) {
+        const char* at = v.raw_json_token().data();
+        od::json_type type;
+        if (auto e = v.type().get(type)) {
+            return failure_.fail(e, at);
+        }
+        if (type == od::json_type::boolean) {
+            return read_bool(v, out, Key::Fullscreen);
+        }
+        if (type != od::json_type::number) {
+            return failure_.fail_text(at, "\"fullscreen\" must be true, false or an integer");
+        }
+        std::int8_t number = 0;
+        if (!read_int(v, number, KEY_NAMES[static_cast<unsigned>(Key::Fullscreen)])) {
+            return false;
+        }
+        out = number != 0;
+        fullscreen_number_ = number;
         return true;
     }
 
@@ -392,6 +428,9 @@ class Reader {
 
     const char* data_;
     std::size_t size_;
+    WindowSchema schema_;
+    // The integer "fullscreen" of the window being read, when it was one.
+    std::optional<std::int8_t> fullscreen_number_;
     od::document doc_;
     ReadFailure failure_;
     IgnoredValues ignored_;
@@ -400,10 +439,10 @@ class Reader {
 }  // namespace
 
 Result<std::vector<WindowRecord>, CompositorError> parse_padded_window_list(
-    const char* data, std::size_t size, std::size_t capacity) {
+    const char* data, std::size_t size, std::size_t capacity, WindowSchema schema) {
     // One parser per thread keeps its buffers from one reply to the next.
     thread_local od::parser parser;
-    Reader reader(data, size);
+    Reader reader(data, size, schema);
     return reader.run(parser, capacity);
 }
 
