@@ -1,0 +1,75 @@
+// The command line of tessaly-pick.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "options.hpp"
+
+namespace tessaly::pick {
+namespace {
+
+Result<Options, std::string> parse(std::vector<std::string_view> args) {
+    return parse_options(args);
+}
+
+TEST(CommandLine, DefaultsWithoutArguments) {
+    auto options = parse({});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options.value().height, 12u);
+    EXPECT_FALSE(options.value().plugin);
+    EXPECT_FALSE(options.value().config);
+    EXPECT_FALSE(options.value().log);
+    EXPECT_FALSE(options.value().print_result);
+}
+
+TEST(CommandLine, EveryOptionInBothSpellings) {
+    for (const auto& args : std::vector<std::vector<std::string_view>>{
+             {"--plugin", "p.so", "--config", "cfg", "--log", "l.txt", "--height", "5",
+              "--print-result"},
+             {"--plugin=p.so", "--config=cfg", "--log=l.txt", "--height=5", "--print-result"}}) {
+        auto options = parse(args);
+        ASSERT_TRUE(options) << options.error();
+        EXPECT_EQ(options.value().plugin, "p.so");
+        EXPECT_EQ(options.value().config, "cfg");
+        EXPECT_EQ(options.value().log, "l.txt");
+        EXPECT_EQ(options.value().height, 5u);
+        EXPECT_TRUE(options.value().print_result);
+    }
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    EXPECT_TRUE(parse({"--help"}).value().help);
+    EXPECT_TRUE(parse({"-h"}).value().help);
+    EXPECT_TRUE(parse({"--version"}).value().version);
+    EXPECT_EQ(version_text(), "tessaly-pick " TESSALY_PROJECT_VERSION "\n");
+}
+
+struct BadCase {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::string reason;
+};
+
+class Refused : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(Refused, NamesTheProblem) {
+    auto options = parse(GetParam().args);
+    ASSERT_FALSE(options);
+    EXPECT_NE(options.error().find(GetParam().reason), std::string::npos) << options.error();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, Refused,
+    ::testing::Values(BadCase{"UnknownOption", {"--heigth", "3"}, "unknown option '--heigth'"},
+                      BadCase{"StrayArgument", {"firefox"}, "unexpected argument 'firefox'"},
+                      BadCase{"MissingValue", {"--plugin"}, "--plugin needs a value"},
+                      BadCase{"EmptyValue", {"--log="}, "--log needs a non-empty value"},
+                      BadCase{"ZeroHeight", {"--height", "0"}, "--height needs a number"},
+                      BadCase{"HeightNotANumber", {"--height", "12x"}, "got '12x'"},
+                      BadCase{"FlagWithValue", {"--print-result=yes"}, "takes no value"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaly::pick

@@ -1,0 +1,474 @@
+// tessaly-pick in a real terminal (tmux) against the compositor simulator:
+// what the screen shows while typing, narrowing, deleting and moving, what a
+// choice sends to the compositor, and that every way out leaves the terminal
+// as it was.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "compositor-sim/simulator.hpp"
+#include "picker_run.hpp"
+#include "search/windows.hpp"
+
+namespace tessaly::pick::testing_tmux {
+namespace {
+
+using search::testing_windows::clients_json;
+using search::testing_windows::Window;
+
+const std::vector<Window>& windows() {
+    static const std::vector<Window> listed = {
+        {"firefox", "Mozilla Firefox", 4101}, {"kitty", "htop", 4102},
+        {"kitty", "nvim notes.md", 4103},     {"mpv", "film.mkv", 4104},
+        {"firefox", "Hyprland Wiki", 4105},   {"org.gnome.Nautilus", "Downloads", 4106}};
+    return listed;
+}
+
+const std::vector<std::string> ALL = {
+    "firefox: Mozilla Firefox", "kitty: htop",          "kitty: nvim notes.md",
+    "mpv: film.mkv",            "firefox: Hyprland Wiki", "org.gnome.Nautilus: Downloads"};
+
+// What the picker shows: the prompt line, then one line per row.
+struct Shown {
+    std::string typed;
+    bool searching = false;
+    std::string count;                  // empty before the first answer
+    std::vector<std::string> rows;      // the descriptions
+    std::vector<std::string> icons;
+    int highlighted = -1;               // the row with the marker
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) {
+        words.push_back(w);
+    }
+    return words;
+}
+
+// Reads a screen on which the picker draws from the first line.
+std::optional<Shown> read_picker(const Screen& screen) {
+    if (screen.empty() || !screen[0].starts_with("> ")) {
+        return std::nullopt;
+    }
+    Shown shown;
+    std::vector<std::string> words = words_of(screen[0].substr(2));
+    if (!words.empty() && words.back().find_first_not_of("0123456789") == std::string::npos) {
+        shown.count = words.back();
+        words.pop_back();
+    }
+    if (!words.empty() && words.back() == "…") {
+        shown.searching = true;
+        words.pop_back();
+    }
+    for (const std::string& w : words) {
+        shown.typed += (shown.typed.empty() ? "" : " ") + w;
+    }
+    for (std::size_t i = 1; i < screen.size() && !screen[i].empty(); ++i) {
+        const std::string& line = screen[i];
+        if (line.starts_with("> ")) {
+            shown.highlighted = static_cast<int>(i - 1);
+        }
+        const std::string rest = line.size() > 2 ? line.substr(2) : "";
+        const std::size_t icon_end = rest.find(' ');
+        shown.icons.push_back(rest.substr(0, icon_end));
+        const std::size_t description = rest.find_first_not_of(' ', icon_end);
+        shown.rows.push_back(description == std::string::npos ? "" : rest.substr(description));
+    }
+    return shown;
+}
+
+class PickerInTerminal : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char dir[] = "/tmp/tessaly-pick-sim-XXXXXX";
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        sim_dir_ = dir;
+        sim::SimulatorOptions options;
+        options.log_path = sim_dir_ + "/requests.log";
+        options.behaviour.clients_json = clients_json(windows());
+        sim_.emplace(options);
+        auto started = sim_->start();
+        ASSERT_TRUE(started) << started.error();
+    }
+    void TearDown() override {
+        run_.reset();
+        sim_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(sim_dir_, ignored);
+    }
+
+    const PickerRun& start(std::vector<std::string> args = {}, int columns = 100, int lines = 30) {
+        run_.emplace(RunSetup{std::move(args), sim_->signature(), columns, lines});
+        EXPECT_TRUE(run_->terminal().started()) << "tmux did not start";
+        return *run_;
+    }
+
+    // Waits until the picker shows `typed` with the answered `rows`.
+    // `count` is the number of rows found, when more than the ones shown.
+    ::testing::AssertionResult shows(const std::string& typed, const std::vector<std::string>& rows,
+                                     std::optional<std::size_t> count = std::nullopt) {
+        const std::string counted = std::to_string(count.value_or(rows.size()));
+        Screen last;
+        const bool seen = run_->terminal().wait_for(
+            [&](const Screen& screen) {
+                auto shown = read_picker(screen);
+                return shown && shown->typed == typed && !shown->searching &&
+                       shown->count == counted && shown->rows == rows;
+            },
+            last);
+        if (seen) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure()
+               << "never showed '" << typed << "' with " << rows.size() << " rows" << shown(last);
+    }
+
+    ::testing::AssertionResult highlights(int row) {
+        Screen last;
+        if (run_->terminal().wait_for(
+                [&](const Screen& screen) {
+                    auto shown = read_picker(screen);
+                    return shown && shown->highlighted == row;
+                },
+                last)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "row " << row << " never highlighted" << shown(last);
+    }
+
+    std::vector<std::string> focus_requests() const {
+        std::vector<std::string> found;
+        std::ifstream log(sim_dir_ + "/requests.log");
+        for (std::string line; std::getline(log, line);) {
+            if (line.starts_with("j/dispatch")) {
+                found.push_back(line);
+            }
+        }
+        return found;
+    }
+
+    std::string sim_dir_;
+    std::optional<sim::Simulator> sim_;
+    std::optional<PickerRun> run_;
+};
+
+TEST_F(PickerInTerminal, ListsEveryWindowWithItsIconThenNarrowsAsTyped) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    auto shown = read_picker(run_->terminal().screen());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->icons,
+              (std::vector<std::string>{"firefox", "kitty", "kitty", "mpv", "firefox",
+                                        "org.gnome.Nauti…"}));
+    EXPECT_EQ(shown->highlighted, 0);
+
+    run_->terminal().type("fi");
+    EXPECT_TRUE(shows("fi", {"firefox: Mozilla Firefox", "mpv: film.mkv", "firefox: Hyprland Wiki"}));
+    run_->terminal().type("r");
+    EXPECT_TRUE(shows("fir", {"firefox: Mozilla Firefox", "firefox: Hyprland Wiki"}));
+    run_->terminal().type("zz");
+    EXPECT_TRUE(shows("firzz", {}));
+    EXPECT_FALSE(run_->status()) << "the picker ended";
+}
+
+TEST_F(PickerInTerminal, DeletingWidensTheRowsAgain) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().type("ki h");
+    ASSERT_TRUE(shows("ki h", {"kitty: htop"}));
+    run_->terminal().press("BSpace");
+    EXPECT_TRUE(shows("ki", {"kitty: htop", "kitty: nvim notes.md"}));
+    run_->terminal().press("C-w");
+    EXPECT_TRUE(shows("", ALL));
+    run_->terminal().type("fir");
+    ASSERT_TRUE(shows("fir", {"firefox: Mozilla Firefox", "firefox: Hyprland Wiki"}));
+    run_->terminal().press("C-u");
+    EXPECT_TRUE(shows("", ALL));
+}
+
+TEST_F(PickerInTerminal, EditsWithinTheTypedText) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().type("ht");
+    ASSERT_TRUE(shows("ht", {"kitty: htop"}));
+    run_->terminal().press("Home");
+    run_->terminal().type("ki ");
+    EXPECT_TRUE(shows("ki ht", {"kitty: htop"}));
+    run_->terminal().press("End");
+    run_->terminal().press("BSpace");
+    run_->terminal().press("BSpace");
+    EXPECT_TRUE(shows("ki", {"kitty: htop", "kitty: nvim notes.md"}));  // "ki " shown as "ki"
+    run_->terminal().press("Left");
+    run_->terminal().press("DC");  // Delete: the blank under the cursor
+    EXPECT_TRUE(shows("ki", {"kitty: htop", "kitty: nvim notes.md", "firefox: Hyprland Wiki"}));
+    run_->terminal().press("Home");
+    run_->terminal().press("Right");
+    run_->terminal().type("t");
+    EXPECT_TRUE(shows("kti", {"kitty: nvim notes.md"}));
+    run_->terminal().press("Home");
+    run_->terminal().press("DC");
+    run_->terminal().press("DC");
+    EXPECT_TRUE(shows("i", ALL));
+}
+
+TEST_F(PickerInTerminal, MovesTheHighlightAndChoosesTheThirdRow) {
+    start({"--print-result"});
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Down");
+    EXPECT_TRUE(highlights(1));
+    run_->terminal().press("C-n");
+    run_->terminal().press("C-n");
+    EXPECT_TRUE(highlights(3));
+    run_->terminal().press("Up");
+    EXPECT_TRUE(highlights(2));
+    run_->terminal().press("PageDown");
+    EXPECT_TRUE(highlights(5));
+    run_->terminal().press("Down");  // stays on the last row
+    run_->terminal().press("PageUp");
+    EXPECT_TRUE(highlights(0));
+    run_->terminal().press("C-n");
+    run_->terminal().press("C-p");
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(2));
+    EXPECT_TRUE(focus_requests().empty());
+
+    run_->terminal().press("Enter");
+    EXPECT_EQ(run_->wait_for_status(), 0);
+    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:4103"});
+    EXPECT_EQ(run_->file("stdout"), "Close\n");
+    EXPECT_FALSE(read_picker(run_->terminal().screen())) << shown(run_->terminal().screen());
+}
+
+TEST_F(PickerInTerminal, TheHighlightedRowIsReverseVideo) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(1));
+    std::istringstream lines(run_->terminal().screen_with_attributes());
+    std::vector<std::string> reversed;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("\x1b[7m") != std::string::npos) {
+            reversed.push_back(line);
+        }
+    }
+    ASSERT_EQ(reversed.size(), 1u);
+    EXPECT_NE(reversed[0].find("kitty: htop"), std::string::npos) << reversed[0];
+}
+
+TEST_F(PickerInTerminal, EscLeavesWithoutSendingAnything) {
+    start({"--print-result"});
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().type("kit");
+    ASSERT_TRUE(shows("kit", {"kitty: htop", "kitty: nvim notes.md"}));
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_TRUE(focus_requests().empty());
+    EXPECT_EQ(run_->file("stdout"), "");
+}
+
+TEST_F(PickerInTerminal, KeepsThePreviousRowsAndMarksASlowSearch) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    auto slow = sim_->behaviour();
+    slow.latency = std::chrono::milliseconds(3000);
+    sim_->set_behaviour(slow);
+    run_->terminal().type("ki h");
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->typed == "ki h" && shown->searching && shown->rows == ALL;
+        },
+        last))
+        << "no marker over the previous rows" << shown(last);
+    EXPECT_TRUE(shows("ki h", {"kitty: htop"}));
+}
+
+TEST_F(PickerInTerminal, AGoneCompositorListsNothingAndThePickerStays) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    sim_->stop();
+    run_->terminal().type("k");
+    EXPECT_TRUE(shows("k", {}));
+    run_->terminal().type("i");
+    EXPECT_TRUE(shows("ki", {}));
+    EXPECT_FALSE(run_->status()) << "the picker ended";
+    // The plugin reports each failed request on standard error, which is
+    // this terminal: nothing of it may appear while the rows are drawn.
+    for (const std::string& line : run_->terminal().screen()) {
+        EXPECT_EQ(line.find("hypr socket"), std::string::npos) << line;
+    }
+    run_->terminal().press("C-g");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            return !screen.empty() &&
+                   screen[0].starts_with("A error occured while parsing the output from the hypr socket");
+        },
+        last))
+        << "the held lines were not printed after the interface" << shown(last);
+}
+
+TEST_F(PickerInTerminal, TheLogTakesThePluginsLines) {
+    const std::string log = sim_dir_ + "/pick.log";
+    start({"--log", log});
+    ASSERT_TRUE(shows("", ALL));
+    sim_->stop();
+    run_->terminal().type("k");
+    ASSERT_TRUE(shows("k", {}));
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    std::ifstream in(log);
+    std::string first;
+    std::getline(in, first);
+    EXPECT_TRUE(first.starts_with("A error occured while parsing the output from the hypr socket"))
+        << first;
+    const Screen screen = run_->terminal().screen();
+    EXPECT_TRUE(screen.empty()) << shown(screen);
+}
+
+TEST_F(PickerInTerminal, NeverShowsMoreRowsThanTheTerminalHas) {
+    start({}, 80, 30);
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().resize(60, 4);
+    EXPECT_TRUE(shows("", {"firefox: Mozilla Firefox", "kitty: htop", "kitty: nvim notes.md"}, 6));
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    EXPECT_TRUE(shows("", {"kitty: htop", "kitty: nvim notes.md", "mpv: film.mkv"}, 6));
+    EXPECT_TRUE(highlights(2));
+    run_->terminal().resize(80, 30);
+    EXPECT_TRUE(shows("", ALL));
+}
+
+TEST_F(PickerInTerminal, TheHeightOptionLimitsTheRows) {
+    start({"--height", "2"});
+    EXPECT_TRUE(shows("", {"firefox: Mozilla Firefox", "kitty: htop"}, 6));
+}
+
+// Every way out, and the status it gives; the terminal is as it was after each.
+struct ExitPath {
+    const char* name;
+    std::vector<std::string> keys;  // typed (text) or pressed (names), in order
+    int signal = 0;                 // sent to the picker after the keys
+    int status;
+    bool chose = false;             // sent a focus request
+};
+
+class WaysOut : public PickerInTerminal, public ::testing::WithParamInterface<ExitPath> {};
+
+TEST_P(WaysOut, RestoreTheTerminal) {
+    const ExitPath& path = GetParam();
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    for (const std::string& key : path.keys) {
+        if (key.starts_with("text:")) {
+            run_->terminal().type(key.substr(5));
+        } else {
+            run_->terminal().press(key);
+        }
+    }
+    if (path.signal != 0) {
+        auto pid = run_->pid();
+        ASSERT_TRUE(pid);
+        ASSERT_EQ(::kill(*pid, path.signal), 0);
+    }
+    EXPECT_EQ(run_->wait_for_status(), path.status);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    EXPECT_FALSE(read_picker(run_->terminal().screen())) << shown(run_->terminal().screen());
+    EXPECT_EQ(focus_requests().size(), path.chose ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picker, WaysOut,
+    ::testing::Values(ExitPath{"Enter", {"Enter"}, 0, 0, true},
+                      ExitPath{"EnterWithNoRows", {"text:zzz", "Enter"}, 0, 1},
+                      ExitPath{"Esc", {"Escape"}, 0, 130},
+                      ExitPath{"CtrlC", {"C-c"}, 0, 130},
+                      ExitPath{"CtrlG", {"C-g"}, 0, 130},
+                      ExitPath{"Sigint", {}, SIGINT, 130},
+                      ExitPath{"Sigterm", {}, SIGTERM, 128 + SIGTERM},
+                      ExitPath{"Sighup", {}, SIGHUP, 128 + SIGHUP}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A plugin whose polled search ends in a fatal failure ends the process
+// through its guard; the exit handler still gives the terminal back.
+TEST_F(PickerInTerminal, APluginThatEndsTheProcessLeavesTheTerminalAsItWas) {
+    start({"--plugin", TESSALY_TESTBODIES_PATH});
+    Screen last;
+    ASSERT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->count == "0";
+        },
+        last))
+        << shown(last);
+    run_->terminal().type("fatal");
+    EXPECT_EQ(run_->wait_for_status(), 1);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            for (const std::string& line : screen) {
+                if (line == "Attempted to panic across the ffi boundary.") {
+                    return !read_picker(screen);
+                }
+            }
+            return false;
+        },
+        last))
+        << shown(last);
+}
+
+TEST_F(PickerInTerminal, APluginItRefusesIsAnErrorWithStatusTwo) {
+    start({"--plugin", TESSALY_SKEWED_PATH});
+    EXPECT_EQ(run_->wait_for_status(), 2);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            return !screen.empty() && screen[0].starts_with("tessaly-pick: ") &&
+                   screen[0].find("Match") != std::string::npos;
+        },
+        last))
+        << shown(last);
+}
+
+TEST(PickerCommandLine, HelpAndVersionOnStandardOutput) {
+    struct Case {
+        const char* args;
+        const char* starts;
+    };
+    for (const Case& c : {Case{"--help", "usage: tessaly-pick"},
+                          Case{"--version", "tessaly-pick " TESSALY_PROJECT_VERSION "\n"}}) {
+        const std::string command = std::string(TESSALY_PICK_PATH) + " " + c.args + " 2>/dev/null";
+        FILE* out = ::popen(command.c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
+            text.append(buffer, n);
+        }
+        EXPECT_EQ(::pclose(out), 0) << c.args;
+        EXPECT_TRUE(text.starts_with(c.starts)) << text;
+    }
+    const std::string bad = std::string(TESSALY_PICK_PATH) + " --height 0 2>/dev/null";
+    const int status = std::system(bad.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+}
+
+}  // namespace
+}  // namespace tessaly::pick::testing_tmux

@@ -1,0 +1,165 @@
+// One drawing of the picker, read back as the lines a terminal would show.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display_text.hpp"
+#include "screen.hpp"
+
+namespace tessaly::pick {
+namespace {
+
+class Drawing : public ::testing::Test {
+  protected:
+    void SetUp() override { use_utf8_characters(); }
+};
+
+host::Row window(std::string icon, std::string description) {
+    host::Row row;
+    row.title = "Hyprland";
+    row.icon = std::move(icon);
+    row.description = std::move(description);
+    return row;
+}
+
+// The drawing's lines with every escape sequence removed: prompt first.
+std::vector<std::string> lines_of(const std::string& drawing) {
+    std::vector<std::string> lines(1);
+    for (std::size_t i = 0; i < drawing.size(); ++i) {
+        if (drawing[i] != '\x1b') {
+            if (drawing[i] != '\r') {
+                lines.back() += drawing[i];
+            }
+            continue;
+        }
+        std::size_t end = i + 2;
+        while (end < drawing.size() && !(drawing[end] >= 0x40 && drawing[end] <= 0x7e)) {
+            ++end;
+        }
+        if (drawing.compare(i, end - i + 1, "\x1b[B") == 0) {
+            lines.emplace_back();
+        }
+        i = end;
+    }
+    return lines;
+}
+
+TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
+    const std::vector<host::Row> rows = {window("firefox", "firefox: Mozilla Firefox"),
+                                         window("kitty", "kitty: htop")};
+    View view{"fi", 2, &rows, 0, 0, false, true};
+    const auto lines = lines_of(draw(view, {4, 40}));
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[0], "> fi" + std::string(34, ' ') + "2");
+    EXPECT_EQ(lines[1], "> firefox  firefox: Mozilla Firefox    ");
+    EXPECT_EQ(lines[2], "  kitty    kitty: htop");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(lines[4], "");
+}
+
+TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
+    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+                                         window("c", "c: three")};
+    View view{"", 0, &rows, 2, 0, false, true};
+    const std::string drawing = draw(view, {3, 30});
+    const std::size_t highlight = drawing.find("\x1b[7m");
+    ASSERT_NE(highlight, std::string::npos);
+    EXPECT_EQ(drawing.find("\x1b[7m", highlight + 1), std::string::npos);
+    EXPECT_EQ(drawing.compare(highlight + 4, 4, "> c "), 0);
+}
+
+TEST_F(Drawing, ShowsTheMarkerWhileSearching) {
+    const std::vector<host::Row> rows;
+    View view{"x", 1, &rows, 0, 0, true, false};
+    EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(15, ' ') + "…");
+    view.answered = true;
+    EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(13, ' ') + "… 0");
+}
+
+TEST_F(Drawing, NoLineReachesTheLastColumn) {
+    const std::vector<host::Row> rows = {
+        window("org.telegram.desktop.extra", "org.telegram.desktop: Telegram (3) with a long title"),
+        window("東京", "東京: 東京都庁の窓がとても長いタイトル")};
+    for (int columns : {1, 2, 5, 12, 30}) {
+        View view{"a typed text longer than the terminal", 38, &rows, 1, 0, true, true};
+        for (const std::string& line : lines_of(draw(view, {2, columns}))) {
+            EXPECT_LE(width_of(line), columns - 1 > 0 ? columns - 1 : 1)
+                << "'" << line << "' at " << columns << " columns";
+        }
+    }
+}
+
+TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
+    const std::vector<host::Row> rows = {window("evil\x1b[2J", "evil: \x1b]0;owned\x07\x9b" "1m\x01")};
+    View view{"", 0, &rows, 1, 0, false, true};  // not highlighted
+    const auto lines = lines_of(draw(view, {1, 60}));
+    EXPECT_EQ(lines[1], "  evil�[2J  evil: �]0;owned��1m�");
+}
+
+TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
+    const std::vector<host::Row> rows;
+    const std::string text = "abcdefghijklmnopqrstuvwxyz";
+    View view{text, 5, &rows, 0, 0, false, false};
+    const std::string drawing = draw(view, {0, 10});
+    // The text starts at the prompt while the cursor is near its start...
+    EXPECT_EQ(lines_of(drawing)[0], "> abcdefg");
+    EXPECT_NE(drawing.find("\r\x1b[7C"), std::string::npos);
+    // ...and slides left once the cursor moves past the room.
+    view.cursor = text.size();
+    EXPECT_EQ(lines_of(draw(view, {0, 10}))[0], "> uvwxyz");
+}
+
+struct ScrollCase {
+    const char* name;
+    std::size_t top, current, count;
+    int height;
+    std::size_t expected;
+};
+
+class Scrolling : public ::testing::TestWithParam<ScrollCase> {};
+
+TEST_P(Scrolling, KeepsTheHighlightOnScreen) {
+    const ScrollCase& c = GetParam();
+    EXPECT_EQ(scroll(c.top, c.current, c.count, c.height), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Scrolling,
+    ::testing::Values(ScrollCase{"StaysWhileVisible", 3, 5, 20, 4, 3},
+                      ScrollCase{"FollowsDownward", 0, 7, 20, 4, 4},
+                      ScrollCase{"FollowsUpward", 6, 2, 20, 4, 2},
+                      ScrollCase{"NeverLeavesEmptyLinesBelowTheLastRow", 18, 19, 20, 4, 16},
+                      ScrollCase{"FewerRowsThanLines", 2, 0, 3, 12, 0},
+                      ScrollCase{"NoRows", 5, 0, 0, 12, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FitCase {
+    const char* name;
+    std::string text;
+    int columns;
+    bool pad;
+    std::string expected;
+};
+
+class Fitting : public ::testing::TestWithParam<FitCase> {};
+
+TEST_P(Fitting, CutsAndPadsByColumns) {
+    use_utf8_characters();
+    EXPECT_EQ(fit(GetParam().text, GetParam().columns, GetParam().pad), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Fitting,
+    ::testing::Values(FitCase{"ShortTextUnchanged", "kitty", 8, false, "kitty"},
+                      FitCase{"ShortTextPadded", "kitty", 8, true, "kitty   "},
+                      FitCase{"ExactFit", "kitty", 5, false, "kitty"},
+                      FitCase{"LongTextEndsInEllipsis", "firefox", 5, false, "fire…"},
+                      FitCase{"WideCharactersCountTwice", "東京都", 4, false, "東…"},
+                      FitCase{"WideCharacterNeverSplit", "東京都", 5, true, "東京…"},
+                      FitCase{"NoRoom", "kitty", 0, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tessaly::pick

@@ -1,0 +1,201 @@
+#include "keys.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <optional>
+
+#include "core/utf8.hpp"
+
+namespace tessaly::pick {
+namespace {
+
+constexpr char ESC = '\x1b';
+
+// What a control byte means on its own; absent for the ones with no use here.
+std::optional<Action> control_action(unsigned char c) {
+    switch (c) {
+        case '\r':
+        case '\n':
+            return Action::Choose;
+        case 0x7f:  // what the Backspace key sends
+        case 0x08:  // Ctrl-H, what some terminals send for it
+            return Action::DeleteBack;
+        case 0x15:  // Ctrl-U
+            return Action::Clear;
+        case 0x17:  // Ctrl-W
+            return Action::DeleteWord;
+        case 0x10:  // Ctrl-P
+            return Action::Up;
+        case 0x0e:  // Ctrl-N
+            return Action::Down;
+        case 0x03:  // Ctrl-C: a byte, since the terminal sends no signals in raw mode
+        case 0x07:  // Ctrl-G
+            return Action::Leave;
+        default:
+            return std::nullopt;
+    }
+}
+
+// The last byte of "ESC [ ... final" or "ESC O final" with the first number
+// among the parameters (0 when there is none).
+std::optional<Action> sequence_action(char final, int number) {
+    switch (final) {
+        case 'A':
+            return Action::Up;
+        case 'B':
+            return Action::Down;
+        case 'C':
+            return Action::Right;
+        case 'D':
+            return Action::Left;
+        case 'H':
+            return Action::Home;
+        case 'F':
+            return Action::End;
+        case '~':
+            switch (number) {
+                case 1:
+                case 7:
+                    return Action::Home;
+                case 4:
+                case 8:
+                    return Action::End;
+                case 3:
+                    return Action::DeleteForward;
+                case 5:
+                    return Action::PageUp;
+                case 6:
+                    return Action::PageDown;
+                default:
+                    return std::nullopt;
+            }
+        default:
+            return std::nullopt;
+    }
+}
+
+// The length of the UTF-8 character that `lead` starts; 0 for a byte that starts none.
+std::size_t character_length(unsigned char lead) {
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        return 2;
+    }
+    if (lead >= 0xe0 && lead <= 0xef) {
+        return 3;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        return 4;
+    }
+    return 0;
+}
+
+// Where one unit of input starts and how it ends.
+struct Step {
+    std::size_t length = 0;         // bytes used; 0: unfinished, wait for more
+    std::optional<Action> action;   // absent: the bytes mean nothing here
+    bool text = false;              // the bytes are a character to insert
+};
+
+Step read_escape(std::string_view in) {
+    if (in.size() < 2) {
+        return {};
+    }
+    if (in[1] == ESC) {
+        return {1, Action::Leave};  // Esc pressed twice: the first one counts
+    }
+    if (in[1] == 'O') {
+        if (in.size() < 3) {
+            return {};
+        }
+        return {3, sequence_action(in[2], 0)};
+    }
+    if (in[1] != '[') {
+        return {2, std::nullopt};  // Alt with a key: nothing here
+    }
+    int number = 0;
+    bool first = true;
+    for (std::size_t i = 2; i < in.size(); ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        if (c >= 0x40 && c <= 0x7e) {
+            return {i + 1, sequence_action(static_cast<char>(c), number)};
+        }
+        if (c < 0x20 || c > 0x3f) {
+            return {i, std::nullopt};  // not a sequence after all: drop what came so far
+        }
+        if (c == ';') {
+            first = false;
+        } else if (first && c >= '0' && c <= '9' && number < 1000) {
+            number = number * 10 + (c - '0');
+        }
+    }
+    return {};
+}
+
+Step read_character(std::string_view in) {
+    const std::size_t length = character_length(static_cast<unsigned char>(in[0]));
+    if (length == 0) {
+        return {1, std::nullopt};
+    }
+    const std::size_t have = std::min(length, in.size());
+    for (std::size_t i = 1; i < have; ++i) {
+        if ((static_cast<unsigned char>(in[i]) & 0xc0) != 0x80) {
+            return {1, std::nullopt};  // cut short by the next character
+        }
+    }
+    if (have < length) {
+        return {};
+    }
+    if (!is_valid_utf8(in.substr(0, length))) {
+        return {1, std::nullopt};  // an overlong form, a surrogate or beyond U+10FFFF
+    }
+    return {length, Action::Insert, true};
+}
+
+Step read_step(std::string_view in) {
+    const auto c = static_cast<unsigned char>(in[0]);
+    if (c == ESC) {
+        return read_escape(in);
+    }
+    if (c >= 0x20 && c < 0x7f) {
+        return {1, Action::Insert, true};
+    }
+    if (c < 0x80) {
+        return {1, control_action(c)};
+    }
+    return read_character(in);
+}
+
+}  // namespace
+
+std::vector<Key> KeyReader::feed(std::string_view bytes) {
+    pending_.append(bytes);
+    std::vector<Key> keys;
+    std::string_view in = pending_;
+    while (!in.empty()) {
+        const Step step = read_step(in);
+        if (step.length == 0) {
+            break;
+        }
+        if (step.text) {
+            if (keys.empty() || keys.back().action != Action::Insert) {
+                keys.push_back({Action::Insert, {}});
+            }
+            keys.back().text.append(in.substr(0, step.length));
+        } else if (step.action) {
+            keys.push_back({*step.action, {}});
+        }
+        in.remove_prefix(step.length);
+    }
+    pending_.erase(0, pending_.size() - in.size());
+    return keys;
+}
+
+std::vector<Key> KeyReader::expire() {
+    std::vector<Key> keys;
+    if (pending_ == std::string_view("\x1b", 1)) {
+        keys.push_back({Action::Leave, {}});
+    }
+    pending_.clear();
+    return keys;
+}
+
+}  // namespace tessaly::pick

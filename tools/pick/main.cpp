@@ -1,0 +1,113 @@
+// tessaly-pick: the plugin as a window switcher in a terminal.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "cli.hpp"
+#include "display_text.hpp"
+#include "host.hpp"
+#include "options.hpp"
+#include "picker.hpp"
+#include "session.hpp"
+#include "signals.hpp"
+
+namespace {
+
+using namespace tessaly;
+using namespace tessaly::pick;
+
+constexpr int CHOSEN = 0;
+constexpr int NOTHING_TO_CHOOSE = 1;
+constexpr int FAILED = 2;
+constexpr int LEFT = 130;
+
+int failure(const std::string& message) {
+    std::cerr << "tessaly-pick: " << message << "\n";
+    return FAILED;
+}
+
+// A descriptor the caller left closed would otherwise be the next one
+// opened, and the plugin's failure messages would go into it.
+void open_missing_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) < 0) {
+            ::open("/dev/null", O_RDWR);
+        }
+    }
+}
+
+int run(const Options& options) {
+    use_utf8_characters();
+    const std::string path = options.plugin.value_or(host::default_plugin_path());
+    auto loaded = host::Host::load(path);
+    if (!loaded) {
+        return failure(loaded.error());
+    }
+    const host::Host& plugin = loaded.value();
+
+    const int signals = install_signal_handlers();
+    if (signals < 0) {
+        return failure("cannot watch for signals");
+    }
+    auto tty = take_terminal();
+    if (!tty) {
+        return failure(tty.error());
+    }
+    if (auto held = hold_stderr(options.log); !held) {
+        give_back();
+        return failure(held.error());
+    }
+    plugin.init(options.config.value_or(default_config_dir()));
+
+    const Choice choice = run_picker(plugin, tty.value(), signals, options.height);
+    // The interface is gone before the choice is handed over: the plugin waits
+    // for the compositor there, and what it reports should reach the user.
+    give_back();
+    switch (choice.kind) {
+        case Choice::Kind::Row:
+            break;
+        case Choice::Kind::NoRows:
+            return NOTHING_TO_CHOOSE;
+        case Choice::Kind::Left:
+            return LEFT;
+        case Choice::Kind::Signal:
+            end_by_signal(choice.signal);
+        case Choice::Kind::TerminalGone:
+            failure("the terminal closed");
+            return LEFT;
+    }
+    auto selected = plugin.select(choice.row);
+    if (!selected) {
+        return failure("the plugin's answer to the choice: " + selected.error());
+    }
+    if (options.print_result) {
+        std::cout << host::outcome_name(selected.value().outcome) << "\n";
+    }
+    return CHOSEN;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    open_missing_standard_descriptors();
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto options = parse_options(args);
+    if (!options) {
+        std::cerr << "tessaly-pick: " << options.error() << " (try --help)\n";
+        return FAILED;
+    }
+    if (options.value().help) {
+        std::cout << help_text();
+    } else if (options.value().version) {
+        std::cout << version_text();
+    } else {
+        const int status = run(options.value());
+        std::cout.flush();
+        return std::cout ? status : failure("cannot write the result");
+    }
+    std::cout.flush();
+    return std::cout ? 0 : FAILED;
+}

@@ -1,0 +1,125 @@
+#include "options.hpp"
+
+#include <charconv>
+#include <cstdlib>
+
+namespace tessaly::pick {
+namespace {
+
+// More rows than any terminal has; keeps the arithmetic of the layout small.
+constexpr unsigned MAX_HEIGHT = 1000;
+
+Result<unsigned, std::string> parse_height(std::string_view s) {
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (s.empty() || ec != std::errc{} || end != s.data() + s.size() || value == 0 ||
+        value > MAX_HEIGHT) {
+        return Err{"--height needs a number of rows from 1 to " + std::to_string(MAX_HEIGHT) +
+                   ", got '" + std::string(s) + "'"};
+    }
+    return value;
+}
+
+bool takes_value(std::string_view name) {
+    return name == "--plugin" || name == "--config" || name == "--log" || name == "--height";
+}
+
+bool is_flag(std::string_view name) {
+    return name == "--help" || name == "-h" || name == "--version" || name == "--print-result";
+}
+
+}  // namespace
+
+Result<Options, std::string> parse_options(const std::vector<std::string_view>& args) {
+    Options options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view name = args[i];
+        std::optional<std::string_view> value;
+        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        if (is_flag(name)) {
+            if (value) {
+                return Err{std::string(name) + " takes no value"};
+            }
+            options.help = options.help || name == "--help" || name == "-h";
+            options.version = options.version || name == "--version";
+            options.print_result = options.print_result || name == "--print-result";
+            continue;
+        }
+        if (!takes_value(name)) {
+            return Err{(name.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                       std::string(name) + "'"};
+        }
+        if (!value) {
+            if (i + 1 >= args.size()) {
+                return Err{std::string(name) + " needs a value"};
+            }
+            value = args[++i];
+        }
+        if (name == "--height") {
+            auto height = parse_height(*value);
+            if (!height) {
+                return Err{std::move(height.error())};
+            }
+            options.height = height.value();
+        } else if (value->empty()) {
+            return Err{std::string(name) + " needs a non-empty value"};
+        } else if (name == "--plugin") {
+            options.plugin = std::string(*value);
+        } else if (name == "--config") {
+            options.config = std::string(*value);
+        } else {
+            options.log = std::string(*value);
+        }
+    }
+    return options;
+}
+
+std::string help_text() {
+    return "usage: tessaly-pick [--plugin PATH] [--config DIR] [--height N] [--log FILE]\n"
+           "                    [--print-result]\n"
+           "\n"
+           "A window switcher in the terminal: loads the plugin the way a launcher does,\n"
+           "lists the windows that match what you type, and focuses the one you choose.\n"
+           "It draws below the cursor on /dev/tty, so standard output may be redirected.\n"
+           "\n"
+           "  --plugin PATH   the plugin library (default: ../lib/libtessaly.so beside\n"
+           "                  this program)\n"
+           "  --config DIR    the configuration directory handed to the plugin (default:\n"
+           "                  $XDG_CONFIG_HOME/tessaly or ~/.config/tessaly)\n"
+           "  --height N      show at most N rows (default 12, never more than the\n"
+           "                  terminal has room for)\n"
+           "  --log FILE      append the plugin's standard error to FILE (default: hold\n"
+           "                  it and print it once the picker is gone)\n"
+           "  --print-result  print the plugin's answer to the choice (e.g. Close)\n"
+           "  --version       print the version\n"
+           "\n"
+           "keys:\n"
+           "  text, Backspace, Delete   edit what is typed\n"
+           "  Ctrl-U, Ctrl-W            clear it, delete the word before the cursor\n"
+           "  Left, Right, Home, End    move within it\n"
+           "  Up, Down, Ctrl-P, Ctrl-N  move between rows; Page Up, Page Down by pages\n"
+           "  Enter                     focus the highlighted window\n"
+           "  Esc, Ctrl-C, Ctrl-G       leave without choosing\n"
+           "\n"
+           "exit status: 0 a window was chosen, 1 Enter with no rows, 2 usage or load\n"
+           "error, 130 left without choosing.\n";
+}
+
+std::string version_text() {
+    return std::string("tessaly-pick ") + TESSALY_VERSION + "\n";
+}
+
+std::string default_config_dir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
+        return std::string(xdg) + "/tessaly";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        return std::string(home) + "/.config/tessaly";
+    }
+    return ".";
+}
+
+}  // namespace tessaly::pick
