@@ -39,6 +39,12 @@ TEST(CommandLine, EveryOptionInBothSpellings) {
     }
 }
 
+TEST(CommandLine, DoubleDashEndsTheOptions) {
+    auto options = parse({"--height", "3", "--"});
+    ASSERT_TRUE(options) << options.error();
+    EXPECT_EQ(options.value().height, 3u);
+}
+
 TEST(CommandLine, HelpAndVersion) {
     EXPECT_TRUE(parse({"--help"}).value().help);
     EXPECT_TRUE(parse({"-h"}).value().help);
@@ -68,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"EmptyValue", {"--log="}, "--log needs a non-empty value"},
                       BadCase{"ZeroHeight", {"--height", "0"}, "--height needs a number"},
                       BadCase{"HeightNotANumber", {"--height", "12x"}, "got '12x'"},
-                      BadCase{"FlagWithValue", {"--print-result=yes"}, "takes no value"}),
+                      BadCase{"FlagWithValue", {"--print-result=yes"}, "takes no value"},
+                      BadCase{"ArgumentAfterDoubleDash", {"--", "--help"}, "unexpected argument '--help'"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

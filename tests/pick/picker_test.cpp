@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -18,7 +16,8 @@
 
 #include "compositor-sim/simulator.hpp"
 #include "picker_run.hpp"
-#include "search/windows.hpp"
+#include "support/run_program.hpp"
+#include "support/windows.hpp"
 
 namespace tessaly::pick::testing_tmux {
 namespace {
@@ -448,26 +447,26 @@ TEST_F(PickerInTerminal, APluginItRefusesIsAnErrorWithStatusTwo) {
 }
 
 TEST(PickerCommandLine, HelpAndVersionOnStandardOutput) {
-    struct Case {
-        const char* args;
-        const char* starts;
-    };
-    for (const Case& c : {Case{"--help", "usage: tessaly-pick"},
-                          Case{"--version", "tessaly-pick " TESSALY_PROJECT_VERSION "\n"}}) {
-        const std::string command = std::string(TESSALY_PICK_PATH) + " " + c.args + " 2>/dev/null";
-        FILE* out = ::popen(command.c_str(), "r");
-        ASSERT_NE(out, nullptr);
-        std::string text;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) {
-            text.append(buffer, n);
-        }
-        EXPECT_EQ(::pclose(out), 0) << c.args;
-        EXPECT_TRUE(text.starts_with(c.starts)) << text;
+    const test::ProgramRun help = test::run_program(TESSALY_PICK_PATH, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("usage: tessaly-pick")) << help.out;
+    EXPECT_NE(help.out.find("exit status"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const test::ProgramRun version = test::run_program(TESSALY_PICK_PATH, {"--version"});
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "tessaly-pick " TESSALY_PROJECT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+}
+
+TEST(PickerCommandLine, AUsageErrorIsStatusTwoOnStandardError) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--no-such-option"}, {"--height", "0"}, {"--", "firefox"}}) {
+        const test::ProgramRun run = test::run_program(TESSALY_PICK_PATH, args);
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(run.err.starts_with("tessaly-pick: ")) << run.err;
     }
-    const std::string bad = std::string(TESSALY_PICK_PATH) + " --height 0 2>/dev/null";
-    const int status = std::system(bad.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
 }
 
 }  // namespace

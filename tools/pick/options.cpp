@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "version.hpp"
+
 namespace tessaly::pick {
 namespace {
 
@@ -32,8 +34,16 @@ bool is_flag(std::string_view name) {
 
 Result<Options, std::string> parse_options(const std::vector<std::string_view>& args) {
     Options options;
+    bool options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view name = args[i];
+        if (options_done || name == "--") {
+            if (options_done) {
+                return Err{"unexpected argument '" + std::string(name) + "'"};
+            }
+            options_done = true;
+            continue;
+        }
         std::optional<std::string_view> value;
         if (auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
             value = name.substr(eq + 1);
@@ -109,7 +119,7 @@ std::string help_text() {
 }
 
 std::string version_text() {
-    return std::string("tessaly-pick ") + TESSALY_VERSION + "\n";
+    return std::string("tessaly-pick ") + VERSION + "\n";
 }
 
 std::string default_config_dir() {
