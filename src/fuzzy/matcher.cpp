@@ -5,8 +5,10 @@
 #include <iterator>
 #include <type_traits>
 
+#include "fuzzy/cell_step.hpp"
+#include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/prefilter.hpp"
-#include "fuzzy/row_helpers.hpp"
+#include "fuzzy/row_costs.hpp"
 #include "fuzzy/sparse_rows.hpp"
 #include "fuzzy/utf8.hpp"
 
@@ -20,34 +22,168 @@ Bytes bytes_of(std::string_view text) {
     return Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
-using detail::add;
-using detail::room;
+void dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
+          const MatrixCell* cells) {
+    // Only two matrix rows are held; the last pattern character's is row
+    // pattern_size % 2. Columns past the last pattern character's final
+    // possible match are never computed.
+    std::printf("last row %zu, columns 0..%zu of %zu\n", pattern_size % 2, used_cols - 1, cols);
+    for (std::size_t r = 0; r < 2; ++r) {
+        std::printf("row %zu:", r);
+        for (std::size_t j = 0; j < used_cols; ++j) {
+            const MatrixCell& cell = cells[r * cols + j];
+            std::printf(" [%d%s %d%s %d]", cell.m_score, cell.m_via_skip ? "s" : "", cell.p_score,
+                        cell.p_via_skip ? "s" : "", cell.carried_bonus);
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+}
+
+template <class Ch>
+std::int64_t simple_pass(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+                         const std::size_t* first, bool case_sensitive, const RowCosts& costs) {
+    const std::size_t n = pattern.size();
+    if (n == 1) {
+        const char32_t before = first[0] == 0 ? 0 : choice[first[0] - 1];
+        return costs.role_bonus_of(before, choice[first[0]]);
+    }
+
+    // Walk back from the last pattern character's first match to the latest
+    // start that still takes the whole pattern: the tightest window.
+    const std::size_t last = first[n - 1];
+    std::size_t start = first[0];
+    std::size_t k = n;
+    for (std::size_t j = last + 1; j-- > first[0];) {
+        if (chars_match(choice[j], pattern[k - 1], case_sensitive)) {
+            if (--k == 0) {
+                start = j;
+                break;
+            }
+        }
+    }
+
+    std::int32_t sum = 0;
+    std::int32_t run = 0;
+    bool in_gap = false;
+    char32_t previous = 0;
+    k = 0;
+    for (std::size_t j = start; j <= last && k < n; ++j) {
+        const Ch c = choice[j];
+        if (chars_match(c, pattern[k], case_sensitive)) {
+            run = std::max({run, costs.run_bonus, costs.role_bonus_of(previous, c)});
+            sum = add(sum, costs.gain(c, pattern[k]));
+            if (!in_gap) {
+                sum = add(sum, run);
+            }
+            in_gap = false;
+            ++k;
+        } else {
+            sum = add(sum, in_gap ? costs.gap_extend : costs.open_cost);
+            run = 0;
+            in_gap = true;
+        }
+        previous = c;
+    }
+    return sum;
+}
+
+// The two rows column by column: the form the sparse rows stand in for, and
+// the one the debug print shows.
+template <class Ch>
+std::int32_t full_rows(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
+                       const std::size_t* first, const std::size_t* last, bool case_sensitive,
+                       const RowCosts& costs, bool debug_dump, ScratchBuffers& scratch) {
+    const std::size_t n = pattern.size();
+    const std::size_t cols = choice.size() + 1;
+    MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
+    for (std::size_t j = 0; j <= last[0]; ++j) {
+        cells[j] = initial_cell(costs.gap_extend);
+    }
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const MatrixCell* const prev = cells + (i % 2) * cols;
+        MatrixCell* const cur = cells + ((i + 1) % 2) * cols;
+        const Ch pc = pattern[i];
+        const FoldedChar want = FoldedChar::of(pc, case_sensitive);
+        const std::size_t start = first[i];
+        const std::size_t stop = i + 1 < n ? last[i + 1] : last[i] + 1;
+        cur[start] = EDGE_CELL;
+        for (std::size_t j = start + 1; j <= stop; ++j) {
+            const std::size_t x = j - 1;
+            const MatchStep m = want.matches(choice[x])
+                                    ? match_step(prev[x], costs.position_bonus(choice.data(), x),
+                                                 costs.gain(choice[x], pc), costs.run_bonus)
+                                    : NO_MATCH;
+            cur[j] = cell_of(m, gap_step(cur[x].m_score, cur[x].p_score, costs));
+        }
+    }
+
+    const MatrixCell* const final_row = cells + (n % 2) * cols;
+    std::int32_t best = IMPOSSIBLE_SCORE;
+    for (std::size_t j = first[n - 1]; j <= last[n - 1] + 1; ++j) {
+        best = std::max(best, final_row[j].m_score);
+    }
+    if (debug_dump) {
+        dump(n, last[n - 1] + 2, cols, cells);
+    }
+    return best;
+}
+
+template <class Ch>
+std::int64_t score_matrix(const VorloMatcherV2& scorer, std::basic_string_view<Ch> choice,
+                          std::basic_string_view<Ch> pattern, const std::size_t* first,
+                          bool case_sensitive, const RowCosts& costs, ScratchBuffers& scratch) {
+    const std::size_t m = choice.size();
+    const std::size_t n = pattern.size();
+    if constexpr (std::is_same_v<Ch, unsigned char>) {
+        if (m <= SHORT_CHOICE && !scorer.debug_dump && costs.fits(m)) {
+            return score_short(choice, pattern, first, case_sensitive, costs);
+        }
+    }
+
+    // last[i]: the rightmost index pattern character i can take with the rest
+    // of the pattern after it. Pattern character i never matches strictly
+    // between last[i] and last[i + 1], so the cells of its row past last[i] + 1
+    // are plain gap cells, and the next row reads this row's cells only up to
+    // last[i + 1]. Each row therefore stops at last[i + 1] (the last row at
+    // last[n - 1] + 1): the cells left out are never read, and those of the
+    // last row never match, so they cannot raise the score.
+    std::size_t* const last = room(scratch.last_positions, n);
+    {
+        std::size_t k = n;
+        FoldedChar want = FoldedChar::of(pattern[n - 1], case_sensitive);
+        for (std::size_t j = m; j-- > 0;) {
+            if (want.matches(choice[j])) {
+                last[--k] = j;
+                if (k == 0) {
+                    break;
+                }
+                want = FoldedChar::of(pattern[k - 1], case_sensitive);
+            }
+        }
+    }
+
+    if (!scorer.debug_dump && costs.fits(m)) {
+        return score_sparse(choice, pattern, first, last, case_sensitive, costs, scratch);
+    }
+    return full_rows(choice, pattern, first, last, case_sensitive, costs, scorer.debug_dump,
+                     scratch);
+}
+
+template <class Ch>
+std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch> choice,
+                         std::basic_string_view<Ch> pattern, const std::size_t* first,
+                         bool case_sensitive, ScratchBuffers& scratch) {
+    const RowCosts costs = row_costs(scorer.settings);
+    const std::size_t cell_count = 2 * (choice.size() + 1);
+    if (scorer.cell_limit != 0 && scorer.cell_limit < cell_count) {
+        return simple_pass(choice, pattern, first, case_sensitive, costs);
+    }
+    return score_matrix(scorer, choice, pattern, first, case_sensitive, costs, scratch);
+}
 
 }  // namespace
-
-std::int32_t VorloMatcherV2::bonus_of(WordRole role) const {
-    switch (role) {
-        case WordRole::WordStart:
-            return settings.word_start_bonus;
-        case WordRole::AfterPunct:
-            return settings.after_punct_bonus;
-        case WordRole::CamelHump:
-            return settings.camel_bonus;
-        case WordRole::Inner:
-            break;
-    }
-    return 0;
-}
-
-std::int32_t VorloMatcherV2::reward(bool case_differs) const {
-    std::int32_t sum = settings.match_reward;
-    if (case_differs) {
-        sum = add(sum, settings.case_penalty);
-    }
-    sum = std::max(sum, 0);
-    // The reward is held as an unsigned 16-bit value before it is added.
-    return static_cast<std::uint16_t>(sum);
-}
 
 std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
                                                         std::string_view pattern) const {
@@ -86,8 +222,8 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
             // Bytes are code points here: the texts are scored in place and the
             // byte scan's offsets are the first positions.
             ScratchBuffers& scratch = buffers_.local();
-            const std::int64_t result =
-                score_found(bytes_of(choice), bytes_of(pattern), first, case_sensitive, scratch);
+            const std::int64_t result = score_found(*this, bytes_of(choice), bytes_of(pattern),
+                                                    first, case_sensitive, scratch);
             if (!keep_buffers) {
                 scratch.release();
             }
@@ -101,8 +237,8 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
         const std::string_view narrowed(reinterpret_cast<const char*>(narrow), m);
         std::optional<std::int64_t> result;
         if (ascii_subsequence(narrowed, pattern, case_sensitive, first)) {
-            result =
-                score_found(Bytes(narrow, m), bytes_of(pattern), first, case_sensitive, scratch);
+            result = score_found(*this, Bytes(narrow, m), bytes_of(pattern), first, case_sensitive,
+                                 scratch);
         }
         if (!keep_buffers) {
             scratch.release();
@@ -114,164 +250,17 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
     const std::size_t m = decode_utf8(choice, choice_points);
     char32_t* pattern_points = room(scratch.pattern_buffer, pattern.size());
     const std::size_t n = decode_utf8(pattern, pattern_points);
-    const std::optional<std::int64_t> result =
-        score_text(std::u32string_view(choice_points, m), std::u32string_view(pattern_points, n),
-                   case_sensitive, scratch);
+    const std::u32string_view choice_text(choice_points, m);
+    const std::u32string_view pattern_text(pattern_points, n);
+    std::optional<std::int64_t> result;
+    std::size_t* const first = room(scratch.first_positions, n);
+    if (cheap_matches_into(choice_text, pattern_text, case_sensitive, first)) {
+        result = score_found(*this, choice_text, pattern_text, first, case_sensitive, scratch);
+    }
     if (!keep_buffers) {
         scratch.release();
     }
     return result;
-}
-
-template <class Ch>
-std::optional<std::int64_t> VorloMatcherV2::score_text(std::basic_string_view<Ch> choice,
-                                                       std::basic_string_view<Ch> pattern,
-                                                       bool case_sensitive,
-                                                       ScratchBuffers& scratch) const {
-    std::size_t* first = room(scratch.first_positions, pattern.size());
-    if (!cheap_matches_into(choice, pattern, case_sensitive, first)) {
-        return std::nullopt;
-    }
-    return score_found(choice, pattern, first, case_sensitive, scratch);
-}
-
-template <class Ch>
-std::int64_t VorloMatcherV2::score_found(std::basic_string_view<Ch> choice,
-                                         std::basic_string_view<Ch> pattern,
-                                         const std::size_t* first, bool case_sensitive,
-                                         ScratchBuffers& scratch) const {
-    const std::size_t cell_count = 2 * (choice.size() + 1);
-    if (cell_limit != 0 && cell_limit < cell_count) {
-        return simple_pass(choice, pattern, first, case_sensitive);
-    }
-    return score_matrix(choice, pattern, first, case_sensitive, scratch);
-}
-
-template <class Ch>
-std::int64_t VorloMatcherV2::score_matrix(std::basic_string_view<Ch> choice,
-                                          std::basic_string_view<Ch> pattern,
-                                          const std::size_t* first, bool case_sensitive,
-                                          ScratchBuffers& scratch) const {
-    const std::size_t m = choice.size();
-    const std::size_t n = pattern.size();
-    const std::size_t cols = m + 1;
-    const RowCosts costs = row_costs(settings);
-    if constexpr (std::is_same_v<Ch, unsigned char>) {
-        if (m <= SHORT_CHOICE && !debug_dump && costs.fits(m)) {
-            return score_short(choice, pattern, first, case_sensitive, costs);
-        }
-    }
-
-    // last[i]: the rightmost index pattern character i can take with the rest
-    // of the pattern after it. Pattern character i never matches strictly
-    // between last[i] and last[i + 1], so the cells of its row past last[i] + 1
-    // are plain gap cells, and the next row reads this row's cells only up to
-    // last[i + 1]. Each row therefore stops at last[i + 1] (the last row at
-    // last[n - 1] + 1): the cells left out are never read, and those of the
-    // last row never match, so they cannot raise the score.
-    std::size_t* const last = room(scratch.last_positions, n);
-    {
-        std::size_t k = n;
-        FoldedChar want = FoldedChar::of(pattern[n - 1], case_sensitive);
-        for (std::size_t j = m; j-- > 0;) {
-            if (want.matches(choice[j])) {
-                last[--k] = j;
-                if (k == 0) {
-                    break;
-                }
-                want = FoldedChar::of(pattern[k - 1], case_sensitive);
-            }
-        }
-    }
-
-    if (!debug_dump && costs.fits(m)) {
-        return score_sparse(choice, pattern, first, last, case_sensitive, costs, scratch);
-    }
-
-    // Position bonuses are needed only where a pattern character matches, so
-    // they are worked out there from the character and its predecessor.
-    auto position_bonus = [&](std::size_t j) {
-        if (j == 1) {
-            return costs.first_bonus;
-        }
-        return costs.role_bonus[static_cast<int>(
-            role_of(CharType::of(choice[j - 2]), CharType::of(choice[j - 1])))];
-    };
-
-    const std::int32_t gap_extend = costs.gap_extend;
-    const std::int32_t open_cost = costs.open_cost;
-    const std::int32_t run_bonus = costs.run_bonus;
-    const std::int32_t exact_reward = costs.exact_reward;
-    const std::int32_t folded_reward = costs.folded_reward;
-
-    MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
-    // Row 0: before the first pattern character, skipping any number of
-    // leading choice characters costs one gap_extend in all.
-    for (std::size_t j = 0; j <= last[0]; ++j) {
-        cells[j] = MatrixCell{IMPOSSIBLE_SCORE, gap_extend, 0, false, false};
-    }
-
-    for (std::size_t i = 0; i < n; ++i) {
-        const MatrixCell* const prev = cells + (i % 2) * cols;
-        MatrixCell* const cur = cells + ((i + 1) % 2) * cols;
-        const char32_t pc = pattern[i];
-        const FoldedChar want = FoldedChar::of(pc, case_sensitive);
-        const std::size_t start = first[i];
-        const std::size_t stop = i + 1 < n ? last[i + 1] : last[i] + 1;
-        cur[start] = MatrixCell{IMPOSSIBLE_SCORE, IMPOSSIBLE_SCORE, 0, false, false};
-
-        std::int32_t left_m = IMPOSSIBLE_SCORE;
-        std::int32_t left_p = IMPOSSIBLE_SCORE;
-        for (std::size_t j = start + 1; j <= stop; ++j) {
-            const char32_t c = choice[j - 1];
-            std::int32_t m_score = IMPOSSIBLE_SCORE;
-            std::int32_t carried = 0;
-            bool m_via_skip = true;
-            if (want.matches(c)) {
-                const MatrixCell& diag = prev[j - 1];
-                const std::int32_t gain = c == pc ? exact_reward : folded_reward;
-                const std::int32_t pb = position_bonus(j);
-                carried = std::max({run_bonus, pb, diag.carried_bonus});
-                const std::int32_t from_run = add(diag.m_score, carried);
-                const std::int32_t from_gap = add(diag.p_score, pb);
-                m_via_skip = from_run < from_gap;
-                m_score = add(std::max(from_run, from_gap), gain);
-            }
-            const std::int32_t open = add(left_m, open_cost);
-            const std::int32_t extend = add(left_p, gap_extend);
-            left_p = std::max(open, extend);
-            left_m = m_score;
-            cur[j] = MatrixCell{m_score, left_p, carried, m_via_skip, extend > open};
-        }
-    }
-
-    const MatrixCell* const final_row = cells + (n % 2) * cols;
-    std::int32_t best = IMPOSSIBLE_SCORE;
-    for (std::size_t j = first[n - 1]; j <= last[n - 1] + 1; ++j) {
-        best = std::max(best, final_row[j].m_score);
-    }
-    if (debug_dump) {
-        dump(pattern.size(), last[n - 1] + 2, cols, cells);
-    }
-    return best;
-}
-
-void VorloMatcherV2::dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
-                          const MatrixCell* cells) const {
-    // Only two matrix rows are held; the last pattern character's is row
-    // pattern_size % 2. Columns past the last pattern character's final
-    // possible match are never computed.
-    std::printf("last row %zu, columns 0..%zu of %zu\n", pattern_size % 2, used_cols - 1, cols);
-    for (std::size_t r = 0; r < 2; ++r) {
-        std::printf("row %zu:", r);
-        for (std::size_t j = 0; j < used_cols; ++j) {
-            const MatrixCell& cell = cells[r * cols + j];
-            std::printf(" [%d%s %d%s %d]", cell.m_score, cell.m_via_skip ? "s" : "", cell.p_score,
-                        cell.p_via_skip ? "s" : "", cell.carried_bonus);
-        }
-        std::printf("\n");
-    }
-    std::fflush(stdout);
 }
 
 std::int64_t VorloMatcherV2::simple_match(std::u32string_view choice, std::u32string_view pattern,
@@ -283,60 +272,8 @@ std::int64_t VorloMatcherV2::simple_match(std::u32string_view choice, std::u32st
         first_positions.back() >= choice.size()) {
         return 0;
     }
-    return simple_pass(choice, pattern, first_positions.data(), case_sensitive);
-}
-
-template <class Ch>
-std::int64_t VorloMatcherV2::simple_pass(std::basic_string_view<Ch> choice,
-                                         std::basic_string_view<Ch> pattern,
-                                         const std::size_t* first, bool case_sensitive) const {
-    const std::size_t n = pattern.size();
-    if (n == 1) {
-        const char32_t before = first[0] == 0 ? 0 : choice[first[0] - 1];
-        return bonus_of(word_role(before, choice[first[0]]));
-    }
-
-    // Walk back from the last pattern character's first match to the latest
-    // start that still takes the whole pattern: the tightest window.
-    const std::size_t last = first[n - 1];
-    std::size_t start = first[0];
-    std::size_t k = n;
-    for (std::size_t j = last + 1; j-- > first[0];) {
-        if (chars_match(choice[j], pattern[k - 1], case_sensitive)) {
-            if (--k == 0) {
-                start = j;
-                break;
-            }
-        }
-    }
-
-    std::int32_t sum = 0;
-    std::int32_t run = 0;
-    bool in_gap = false;
-    char32_t previous = 0;
-    k = 0;
-    for (std::size_t j = start; j <= last && k < n; ++j) {
-        const char32_t c = choice[j];
-        if (chars_match(c, pattern[k], case_sensitive)) {
-            const std::int32_t pb = bonus_of(word_role(previous, c));
-            run = std::max(run, std::max(settings.run_bonus, pb));
-            sum = add(sum, reward(!case_sensitive && c != static_cast<char32_t>(pattern[k])));
-            if (!in_gap) {
-                sum = add(sum, run);
-            }
-            in_gap = false;
-            ++k;
-        } else {
-            if (!in_gap) {
-                sum = add(sum, settings.gap_open);
-            }
-            sum = add(sum, settings.gap_extend);
-            run = 0;
-            in_gap = true;
-        }
-        previous = c;
-    }
-    return sum;
+    return simple_pass(choice, pattern, first_positions.data(), case_sensitive,
+                       row_costs(settings));
 }
 
 }  // namespace tessaly::fuzzy

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "fuzzy/char_class.hpp"
-#include "fuzzy/matrix_cell.hpp"
+#include "fuzzy/score_settings.hpp"
 #include "fuzzy/scratch.hpp"
-#include "fuzzy/sparse_rows.hpp"
 
 namespace tessaly::fuzzy {
 
@@ -59,27 +58,6 @@ class VorloMatcherV2 {
 
   private:
     std::optional<std::int64_t> score(std::string_view choice, std::string_view pattern) const;
-
-    template <class Ch>
-    std::optional<std::int64_t> score_text(std::basic_string_view<Ch> choice,
-                                           std::basic_string_view<Ch> pattern, bool case_sensitive,
-                                           ScratchBuffers& scratch) const;
-    template <class Ch>
-    std::int64_t score_found(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
-                             const std::size_t* first_positions, bool case_sensitive,
-                             ScratchBuffers& scratch) const;
-    template <class Ch>
-    std::int64_t score_matrix(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
-                              const std::size_t* first_positions, bool case_sensitive,
-                              ScratchBuffers& scratch) const;
-    template <class Ch>
-    std::int64_t simple_pass(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
-                             const std::size_t* first_positions, bool case_sensitive) const;
-    void dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
-              const MatrixCell* cells) const;
-
-    std::int32_t bonus_of(WordRole role) const;
-    std::int32_t reward(bool case_differs) const;
 
     ScratchPool buffers_;
 };

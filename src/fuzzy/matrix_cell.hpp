@@ -1,21 +1,9 @@
 #pragma once
-// The scorer's settings and the cell of its score matrix.
+// The cell of the score matrix and the cells every row starts from.
 
 #include <cstdint>
 
 namespace tessaly::fuzzy {
-
-struct ScoreSettings {
-    std::int32_t match_reward = 16;
-    std::int32_t gap_open = -3;
-    std::int32_t gap_extend = -1;
-    std::int32_t first_char_factor = 2;
-    std::int32_t word_start_bonus = 8;
-    std::int32_t after_punct_bonus = 7;
-    std::int32_t camel_bonus = 6;
-    std::int32_t run_bonus = 4;
-    std::int32_t case_penalty = -2;
-};
 
 // The score of a cell that no alignment reaches.
 inline constexpr std::int32_t IMPOSSIBLE_SCORE = -32768;
@@ -27,5 +15,15 @@ struct MatrixCell {
     bool m_via_skip;
     bool p_via_skip;
 };
+
+// A row's edge cell, left of the first column its pattern character can take:
+// nothing reaches it.
+inline constexpr MatrixCell EDGE_CELL{IMPOSSIBLE_SCORE, IMPOSSIBLE_SCORE, 0, false, false};
+
+// A cell of the row before the first pattern character: skipping any number
+// of leading choice characters costs one gap_extend in all.
+constexpr MatrixCell initial_cell(std::int32_t gap_extend) {
+    return MatrixCell{IMPOSSIBLE_SCORE, gap_extend, 0, false, false};
+}
 
 }  // namespace tessaly::fuzzy

@@ -1,10 +1,7 @@
 #include "fuzzy/prefilter.hpp"
 
-#include <emmintrin.h>
-
-#include <cstring>
-
 #include "fuzzy/char_class.hpp"
+#include "fuzzy/folded_bytes.hpp"
 
 namespace tessaly::fuzzy {
 
@@ -47,19 +44,16 @@ std::optional<std::vector<std::size_t>> cheap_matches(std::u32string_view candid
 
 namespace {
 
-// The first byte b in [p, end) with (b | fold) == want, or end. Sixteen bytes
-// at a time; the tail is taken with one load that ends at `end` and overlaps
-// bytes already seen, so nothing outside the text is ever read.
+// The first byte in [p, end) that `want` matches, or end. Sixteen bytes at a
+// time; the tail is taken with one load that ends at `end` and overlaps bytes
+// already seen, so nothing outside the text is ever read.
 const unsigned char* find_byte(const unsigned char* p, const unsigned char* const text_begin,
-                               const unsigned char* const end, unsigned char want,
-                               unsigned char fold) noexcept {
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(want));
-    const __m128i folding = _mm_set1_epi8(static_cast<char>(fold));
+                               const unsigned char* const end, FoldedChar want) noexcept {
+    const FoldedBytes wanted = FoldedBytes::of(want);
     for (; end - p >= 16; p += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), wanted));
+        const unsigned hits = wanted.hits(p);
         if (hits != 0) {
-            return p + __builtin_ctz(static_cast<unsigned>(hits));
+            return p + __builtin_ctz(hits);
         }
     }
     if (p == end) {
@@ -67,14 +61,11 @@ const unsigned char* find_byte(const unsigned char* p, const unsigned char* cons
     }
     if (end - text_begin >= 16) {
         const unsigned char* const window = end - 16;
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(window));
-        const auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), wanted)));
         const auto seen = static_cast<unsigned>(p - window);
-        const unsigned fresh = hits >> seen;
+        const unsigned fresh = wanted.hits(window) >> seen;
         return fresh != 0 ? p + __builtin_ctz(fresh) : end;
     }
-    while (p < end && (*p | fold) != want) {
+    while (p < end && !want.matches(*p)) {
         ++p;
     }
     return p;
@@ -88,15 +79,8 @@ bool ascii_subsequence(std::string_view candidate, std::string_view pattern, boo
     const auto* const end = begin + candidate.size();
     const auto* p = begin;
     for (const char pc : pattern) {
-        auto want = static_cast<unsigned char>(pc);
-        unsigned char fold = 0;
-        // For a letter, b | 0x20 equals the lower-case letter exactly when b
-        // is that letter in either case.
-        if (!case_sensitive && (want | 0x20) >= 'a' && (want | 0x20) <= 'z') {
-            fold = 0x20;
-            want |= 0x20;
-        }
-        p = find_byte(p, begin, end, want, fold);
+        p = find_byte(p, begin, end,
+                      FoldedChar::of(static_cast<unsigned char>(pc), case_sensitive));
         if (p == end) {
             return false;
         }

@@ -33,6 +33,17 @@ struct ScratchBuffers {
     void release();
 };
 
+// Grows a buffer to at least `size` elements and never shrinks it, so a
+// thread's buffers end up as large as its largest text and are not refilled
+// with zeros on every call.
+template <class T>
+T* room(std::vector<T>& buffer, std::size_t size) {
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    return buffer.data();
+}
+
 namespace detail {
 struct ScratchRegistry;
 }

@@ -4,44 +4,32 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <vector>
 
+#include "fuzzy/cell_step.hpp"
 #include "fuzzy/char_class.hpp"
-#include "fuzzy/row_helpers.hpp"
+#include "fuzzy/folded_bytes.hpp"
 
 namespace tessaly::fuzzy {
 
 namespace {
 
-std::int64_t magnitude(std::int32_t value) {
-    return value < 0 ? -static_cast<std::int64_t>(value) : value;
-}
-
-using detail::add;
-using detail::room;
-
 // The positions in [from, to) where `want` matches, in order.
 std::uint32_t collect(std::basic_string_view<unsigned char> text, std::size_t from, std::size_t to,
                       FoldedChar want, std::uint32_t* out) noexcept {
     const unsigned char* const base = text.data();
-    const __m128i wanted = _mm_set1_epi8(static_cast<char>(want.want));
-    const __m128i folding = _mm_set1_epi8(static_cast<char>(want.fold));
+    const FoldedBytes wanted = FoldedBytes::of(want);
     std::uint32_t count = 0;
     std::size_t x = from;
     for (; to - x >= 16; x += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + x));
-        auto hits = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(block, folding), wanted)));
-        while (hits != 0) {
+        for (unsigned hits = wanted.hits(base + x); hits != 0; hits &= hits - 1) {
             out[count++] =
                 static_cast<std::uint32_t>(x + static_cast<unsigned>(__builtin_ctz(hits)));
-            hits &= hits - 1;
         }
     }
     for (; x < to; ++x) {
         out[count] = static_cast<std::uint32_t>(x);
-        count += (base[x] | want.fold) == want.want;
+        count += want.matches(base[x]);
     }
     return count;
 }
@@ -56,38 +44,14 @@ std::uint32_t collect(std::u32string_view text, std::size_t from, std::size_t to
     return count;
 }
 
-}  // namespace
-
-RowCosts row_costs(const ScoreSettings& settings) noexcept {
-    RowCosts costs{};
-    costs.gap_extend = settings.gap_extend;
-    costs.open_cost = add(settings.gap_open, settings.gap_extend);
-    costs.run_bonus = settings.run_bonus;
-    // A reward below 0 counts as 0 and is held as an unsigned 16-bit value.
-    auto reward = [&](bool case_differs) {
-        const std::int32_t sum = case_differs ? add(settings.match_reward, settings.case_penalty)
-                                              : settings.match_reward;
-        return static_cast<std::int32_t>(static_cast<std::uint16_t>(std::max(sum, 0)));
-    };
-    costs.exact_reward = reward(false);
-    costs.folded_reward = reward(true);
-    costs.first_bonus =
-        static_cast<std::int32_t>(static_cast<std::uint32_t>(settings.word_start_bonus) *
-                                  static_cast<std::uint32_t>(settings.first_char_factor));
-    costs.role_bonus[static_cast<int>(WordRole::WordStart)] = settings.word_start_bonus;
-    costs.role_bonus[static_cast<int>(WordRole::AfterPunct)] = settings.after_punct_bonus;
-    costs.role_bonus[static_cast<int>(WordRole::CamelHump)] = settings.camel_bonus;
-    costs.role_bonus[static_cast<int>(WordRole::Inner)] = 0;
-
-    std::int64_t largest_bonus = std::max(magnitude(costs.run_bonus), magnitude(costs.first_bonus));
-    for (const std::int32_t bonus : costs.role_bonus) {
-        largest_bonus = std::max(largest_bonus, magnitude(bonus));
-    }
-    costs.step = magnitude(costs.open_cost) + magnitude(costs.gap_extend) +
-                 std::max(magnitude(costs.exact_reward), magnitude(costs.folded_reward)) +
-                 2 * largest_bonus;
-    return costs;
+// A cell left of any match in its row, `skipped` columns past `before`.
+constexpr MatrixCell gap_cell(const MatrixCell& before, std::size_t skipped,
+                              const RowCosts& costs) {
+    return MatrixCell{IMPOSSIBLE_SCORE, gap_run(before.m_score, before.p_score, skipped, costs), 0,
+                      false, false};
 }
+
+}  // namespace
 
 template <class Ch>
 std::int32_t score_sparse(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
@@ -102,23 +66,16 @@ std::int32_t score_sparse(std::basic_string_view<Ch> choice, std::basic_string_v
     MatrixCell* diag_of = room(scratch.cell_buffer, 2 * (m + 1));
     MatrixCell* next_diag_of = diag_of + (m + 1);
 
-    const std::int64_t gap_extend = costs.gap_extend;
-    const std::int64_t open_cost = costs.open_cost;
-    // p_score after a column without a match: a gap opened at a cell that no
-    // alignment reaches.
-    const std::int64_t floor = std::int64_t{IMPOSSIBLE_SCORE} + open_cost;
-
     std::size_t matches = collect(choice, first[0], last[0] + 1,
                                   FoldedChar::of(pattern[0], case_sensitive), match_at);
-    // The initial row: skipping leading choice characters costs one gap_extend.
     for (std::size_t k = 0; k < matches; ++k) {
-        diag_of[k] = MatrixCell{IMPOSSIBLE_SCORE, costs.gap_extend, 0, false, false};
+        diag_of[k] = initial_cell(costs.gap_extend);
     }
 
     std::int32_t best = IMPOSSIBLE_SCORE;
     for (std::size_t i = 0; i < n; ++i) {
         const bool final_row = i + 1 == n;
-        const char32_t pc = pattern[i];
+        const Ch pc = pattern[i];
         const std::size_t handed_on =
             final_row ? 0
                       : collect(choice, first[i + 1], last[i + 1] + 1,
@@ -127,18 +84,7 @@ std::int32_t score_sparse(std::basic_string_view<Ch> choice, std::basic_string_v
         // The last column worked out and its cell; the row starts at its edge
         // cell, where nothing is reached.
         std::size_t at = first[i];
-        std::int32_t at_m = IMPOSSIBLE_SCORE;
-        std::int32_t at_p = IMPOSSIBLE_SCORE;
-        std::int32_t at_carried = 0;
-        // p_score of column `column` > `at`, no match lying in between.
-        auto gap_score = [&](std::size_t column) {
-            const std::int64_t next = std::max(at_m + open_cost, at_p + gap_extend);
-            if (column == at + 1) {
-                return static_cast<std::int32_t>(next);
-            }
-            const auto skipped = static_cast<std::int64_t>(column - at - 1);
-            return static_cast<std::int32_t>(std::max(floor, next + skipped * gap_extend));
-        };
+        MatrixCell at_cell = EDGE_CELL;
 
         std::size_t k = 0;
         std::size_t h = 0;
@@ -151,29 +97,20 @@ std::int32_t score_sparse(std::basic_string_view<Ch> choice, std::basic_string_v
             if (h < handed_on && next_match_at[h] < match_column) {
                 const std::size_t column = next_match_at[h];
                 next_diag_of[h] =
-                    column == at ? MatrixCell{at_m, at_p, at_carried, false, false}
-                                 : MatrixCell{IMPOSSIBLE_SCORE, gap_score(column), 0, false, false};
+                    column == at ? at_cell : gap_cell(at_cell, column - at - 1, costs);
                 ++h;
                 continue;
             }
             const std::size_t x = match_at[k];
-            const MatrixCell& diag = diag_of[k];
+            const MatchStep step = match_step(diag_of[k], costs.position_bonus(choice.data(), x),
+                                              costs.gain(choice[x], pc), costs.run_bonus);
             ++k;
-            const char32_t c = choice[x];
-            const std::int32_t pb = x == 0 ? costs.first_bonus
-                                           : costs.role_bonus[static_cast<int>(role_of(
-                                                 CharType::of(choice[x - 1]), CharType::of(c)))];
-            const std::int32_t gain = c == pc ? costs.exact_reward : costs.folded_reward;
-            const std::int32_t carried = std::max({costs.run_bonus, pb, diag.carried_bonus});
-            const std::int32_t from_run = add(diag.m_score, carried);
-            const std::int32_t from_gap = add(diag.p_score, pb);
-            const std::int32_t m_score = add(std::max(from_run, from_gap), gain);
-            at_p = gap_score(match_column);
+            const std::int32_t p_score =
+                gap_run(at_cell.m_score, at_cell.p_score, match_column - at - 1, costs);
             at = match_column;
-            at_m = m_score;
-            at_carried = carried;
+            at_cell = MatrixCell{step.m_score, p_score, step.carried_bonus, false, false};
             if (final_row) {
-                best = std::max(best, m_score);
+                best = std::max(best, step.m_score);
             }
         }
         std::swap(match_at, next_match_at);
@@ -220,19 +157,13 @@ std::int32_t score_short(std::basic_string_view<unsigned char> choice,
     std::uint64_t rows[SHORT_CHOICE];
     std::size_t bound = m;
     for (std::size_t i = n; i-- > 0;) {
-        const FoldedChar want = FoldedChar::of(pattern[i], case_sensitive);
-        const __m128i wanted = _mm_set1_epi8(static_cast<char>(want.want));
-        const __m128i folding = _mm_set1_epi8(static_cast<char>(want.fold));
+        const FoldedBytes wanted = FoldedBytes::of(FoldedChar::of(pattern[i], case_sensitive));
         std::uint64_t hits = 0;
         for (std::size_t b = 0; b < full; ++b) {
-            const auto block = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(blocks[b], folding), wanted)));
-            hits |= std::uint64_t{block} << (16 * b);
+            hits |= std::uint64_t{wanted.hits(blocks[b])} << (16 * b);
         }
         if (tail != 0) {
-            const auto block = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(blocks[full], folding), wanted)));
-            hits |= std::uint64_t{block} << tail_start;
+            hits |= std::uint64_t{wanted.hits(blocks[full])} << tail_start;
         }
         const std::uint64_t before_bound = hits & inside & ((std::uint64_t{1} << bound) - 1);
         const std::uint64_t from_first = before_bound & ~((std::uint64_t{1} << first[i]) - 1);
@@ -244,68 +175,37 @@ std::int32_t score_short(std::basic_string_view<unsigned char> choice,
         bound = static_cast<std::size_t>(63 - __builtin_clzll(from_first));
     }
 
-    const std::int64_t gap_extend = costs.gap_extend;
-    const std::int64_t open_cost = costs.open_cost;
-    const std::int64_t floor = std::int64_t{IMPOSSIBLE_SCORE} + open_cost;
-
-    // The previous row's cells that this row reads (diag_*), this row's cells
-    // at its matches and edge (cell_*), and the cells handed to the next row.
-    std::int32_t diag_m[SHORT_CHOICE];
-    std::int32_t diag_p[SHORT_CHOICE];
-    std::int32_t diag_carried[SHORT_CHOICE];
-    std::int32_t next_m[SHORT_CHOICE];
-    std::int32_t next_p[SHORT_CHOICE];
-    std::int32_t next_carried[SHORT_CHOICE];
-    std::int32_t cell_m[SHORT_CHOICE + 1];
-    std::int32_t cell_p[SHORT_CHOICE + 1];
-    std::int32_t cell_carried[SHORT_CHOICE + 1];
+    // The previous row's cells that this row reads (by choice position), this
+    // row's cells at its matches and edge (by column), and the cells handed to
+    // the next row.
+    MatrixCell diag[SHORT_CHOICE];
+    MatrixCell next[SHORT_CHOICE];
+    MatrixCell cells[SHORT_CHOICE + 1];
     for (std::uint64_t bits = rows[0]; bits != 0; bits &= bits - 1) {
-        const auto x = static_cast<unsigned>(__builtin_ctzll(bits));
-        diag_m[x] = IMPOSSIBLE_SCORE;
-        diag_p[x] = costs.gap_extend;
-        diag_carried[x] = 0;
+        diag[__builtin_ctzll(bits)] = initial_cell(costs.gap_extend);
     }
 
-    std::int32_t* dm = diag_m;
-    std::int32_t* dp = diag_p;
-    std::int32_t* dc = diag_carried;
-    std::int32_t* nm = next_m;
-    std::int32_t* np = next_p;
-    std::int32_t* nc = next_carried;
+    MatrixCell* reads = diag;
+    MatrixCell* hands = next;
     std::int32_t best = IMPOSSIBLE_SCORE;
     for (std::size_t i = 0; i < n; ++i) {
         const unsigned char pc = pattern[i];
         const std::size_t edge = first[i];
-        cell_m[edge] = IMPOSSIBLE_SCORE;
-        cell_p[edge] = IMPOSSIBLE_SCORE;
-        cell_carried[edge] = 0;
+        cells[edge] = EDGE_CELL;
         std::size_t at = edge;
-        std::int64_t at_m = IMPOSSIBLE_SCORE;
-        std::int64_t at_p = IMPOSSIBLE_SCORE;
+        MatrixCell at_cell = EDGE_CELL;
         best = IMPOSSIBLE_SCORE;
         for (std::uint64_t bits = rows[i]; bits != 0; bits &= bits - 1) {
             const auto x = static_cast<std::size_t>(__builtin_ctzll(bits));
             const std::size_t column = x + 1;
-            const std::int64_t after = std::max(at_m + open_cost, at_p + gap_extend);
-            const auto skipped = static_cast<std::int64_t>(column - at - 1);
-            const std::int64_t p_score =
-                skipped == 0 ? after : std::max(floor, after + skipped * gap_extend);
-            const unsigned char c = bytes[x];
-            const std::int32_t pb = x == 0 ? costs.first_bonus
-                                           : costs.role_bonus[static_cast<int>(role_of(
-                                                 CharType::of(bytes[x - 1]), CharType::of(c)))];
-            const std::int32_t gain = c == pc ? costs.exact_reward : costs.folded_reward;
-            const std::int32_t carried = std::max({costs.run_bonus, pb, dc[x]});
-            const std::int32_t from_run = add(dm[x], carried);
-            const std::int32_t from_gap = add(dp[x], pb);
-            const std::int32_t m_score = add(std::max(from_run, from_gap), gain);
-            cell_m[column] = m_score;
-            cell_p[column] = static_cast<std::int32_t>(p_score);
-            cell_carried[column] = carried;
+            const MatchStep step = match_step(reads[x], costs.position_bonus(bytes, x),
+                                              costs.gain(bytes[x], pc), costs.run_bonus);
+            const std::int32_t p_score =
+                gap_run(at_cell.m_score, at_cell.p_score, column - at - 1, costs);
+            at_cell = MatrixCell{step.m_score, p_score, step.carried_bonus, false, false};
+            cells[column] = at_cell;
             at = column;
-            at_m = m_score;
-            at_p = p_score;
-            best = std::max(best, m_score);
+            best = std::max(best, step.m_score);
         }
         if (i + 1 == n) {
             break;
@@ -317,19 +217,9 @@ std::int32_t score_short(std::basic_string_view<unsigned char> choice,
             const auto q = static_cast<std::size_t>(__builtin_ctzll(bits));
             const std::uint64_t upto = filled & ((std::uint64_t{2} << q) - 1);
             const auto a = static_cast<std::size_t>(63 - __builtin_clzll(upto));
-            const std::int64_t after =
-                std::max(std::int64_t{cell_m[a]} + open_cost, std::int64_t{cell_p[a]} + gap_extend);
-            const auto skipped = static_cast<std::int64_t>(q) - static_cast<std::int64_t>(a) - 1;
-            const std::int64_t gap =
-                skipped <= 0 ? after : std::max(floor, after + skipped * gap_extend);
-            const bool here = a == q;
-            nm[q] = here ? cell_m[a] : IMPOSSIBLE_SCORE;
-            np[q] = here ? cell_p[a] : static_cast<std::int32_t>(gap);
-            nc[q] = here ? cell_carried[a] : 0;
+            hands[q] = a == q ? cells[a] : gap_cell(cells[a], q - a - 1, costs);
         }
-        std::swap(dm, nm);
-        std::swap(dp, np);
-        std::swap(dc, nc);
+        std::swap(reads, hands);
     }
     return best;
 }

@@ -14,36 +14,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "fuzzy/matrix_cell.hpp"
+#include "fuzzy/row_costs.hpp"
 #include "fuzzy/scratch.hpp"
 
 namespace tessaly::fuzzy {
-
-// The settings as the rows use them.
-struct RowCosts {
-    std::int32_t gap_extend;
-    std::int32_t open_cost;  // gap_open + gap_extend, for the first skipped column
-    std::int32_t run_bonus;
-    std::int32_t exact_reward;
-    std::int32_t folded_reward;
-    std::int32_t first_bonus;    // the first choice character's position bonus
-    std::int32_t role_bonus[4];  // by WordRole
-    // No term added to a cell along a path is larger than this.
-    std::int64_t step;
-
-    // Whether the sparse rows give the full rows' score for a choice of
-    // `choice_size` characters. A cell's value is its row's start value plus
-    // one term per column along some path; within this bound no sum wraps,
-    // so one arithmetic step for a run of columns equals their column-by-column
-    // additions. Gaps that gain would break the steps' form.
-    bool fits(std::size_t choice_size) const noexcept {
-        return gap_extend <= 0 && choice_size <= (std::size_t{1} << 24) &&
-               -std::int64_t{IMPOSSIBLE_SCORE} + static_cast<std::int64_t>(choice_size + 3) * step <
-                   std::int64_t{INT32_MAX};
-    }
-};
-
-RowCosts row_costs(const ScoreSettings& settings) noexcept;
 
 // The best m_score of the last row over the columns the full rows would
 // compute. `first` and `last` are the leftmost and rightmost positions each

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzzy/matcher.hpp"
 #include "support/reference_score.hpp"
 
 namespace tessaly::fuzzy {

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "fuzzy/matcher.hpp"
+#include "fuzzy/char_class.hpp"
+#include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/prefilter.hpp"
+#include "fuzzy/score_settings.hpp"
 #include "fuzzy/utf8.hpp"
 
 namespace tessaly::fuzzy::reference {

@@ -16,16 +16,9 @@ bool CandidateScan::usable(std::string_view pattern) {
 
 CandidateScan::CandidateScan(std::string_view pattern, bool case_sensitive) {
     for (const char c : pattern) {
-        auto want = static_cast<unsigned char>(c);
-        unsigned char fold = 0;
-        // b | 0x20 is the lower-case letter exactly when b is that letter in
-        // either case.
-        if (!case_sensitive && (want | 0x20) >= 'a' && (want | 0x20) <= 'z') {
-            fold = 0x20;
-            want |= 0x20;
-        }
-        wanted_.push_back(Wanted{_mm_set1_epi8(static_cast<char>(want)),
-                                 _mm_set1_epi8(static_cast<char>(fold)), want, fold});
+        const fuzzy::FoldedChar want =
+            fuzzy::FoldedChar::of(static_cast<unsigned char>(c), case_sensitive);
+        wanted_.push_back(Wanted{fuzzy::FoldedBytes::of(want), want});
     }
 }
 
@@ -41,18 +34,17 @@ const char* CandidateScan::first_candidate(const char* p, const char* const end)
         const char* hit = end;
         for (; end - p >= 16; p += 16) {
             const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(block, newline),
-                                               _mm_cmpeq_epi8(_mm_or_si128(block, w.fold), w.want));
-            const int bits = _mm_movemask_epi8(found);
+            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_or_si128(_mm_cmpeq_epi8(block, newline), w.bytes.matching(block))));
             if (bits != 0) {
-                hit = p + __builtin_ctz(static_cast<unsigned>(bits));
+                hit = p + __builtin_ctz(bits);
                 break;
             }
         }
         if (hit == end) {
             for (; p < end; ++p) {
                 const auto b = static_cast<unsigned char>(*p);
-                if (b == '\n' || (b | w.fold_byte) == w.want_byte) {
+                if (b == '\n' || w.one.matches(b)) {
                     hit = p;
                     break;
                 }

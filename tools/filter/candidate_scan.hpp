@@ -5,10 +5,10 @@
 // bytes (an ASCII byte in UTF-8 is always that character), so skipping such
 // lines never drops one the scorer would keep.
 
-#include <emmintrin.h>
-
 #include <string_view>
 #include <vector>
+
+#include "fuzzy/folded_bytes.hpp"
 
 namespace tessaly::filter {
 
@@ -25,10 +25,8 @@ class CandidateScan {
 
   private:
     struct Wanted {
-        __m128i want;
-        __m128i fold;
-        unsigned char want_byte;
-        unsigned char fold_byte;
+        fuzzy::FoldedBytes bytes;
+        fuzzy::FoldedChar one;
     };
     std::vector<Wanted> wanted_;
 };
