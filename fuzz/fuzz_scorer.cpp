@@ -14,53 +14,24 @@
 #include <string>
 #include <string_view>
 
-#include "support/reference_score.hpp"
+#include "core/utf8.hpp"
 #include "fuzzy/matcher.hpp"
+#include "support/reference_score.hpp"
 
 namespace {
 
 using namespace tessaly::fuzzy;
 
-// Keeps the well-formed UTF-8 sequences of `bytes` and drops every other byte,
-// decoding them as it goes.
-std::string make_valid(std::string_view bytes, std::u32string& points) {
+// Keeps the well-formed UTF-8 sequences of `bytes` and drops every other byte.
+std::string make_valid(std::string_view bytes) {
     std::string out;
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length = 0;
-        char32_t c = 0;
-        char32_t least = 0;
-        if (lead < 0x80) {
-            length = 1;
-            c = lead;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            c = lead & 0x1F;
-            least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            c = lead & 0x0F;
-            least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            c = lead & 0x07;
-            least = 0x10000;
+    while (!bytes.empty()) {
+        const std::size_t bad = tessaly::first_invalid_utf8(bytes).value_or(bytes.size());
+        out.append(bytes.substr(0, bad));
+        if (bad >= bytes.size()) {
+            break;
         }
-        bool ok = length != 0 && i + length <= bytes.size();
-        for (std::size_t k = 1; ok && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            ok = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
-        }
-        ok = ok && c >= least && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-        if (!ok) {
-            ++i;
-            continue;
-        }
-        out.append(bytes.substr(i, length));
-        points.push_back(c);
-        i += length;
+        bytes.remove_prefix(bad + 1);
     }
     return out;
 }
@@ -101,13 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t options = data[0];
     const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const std::size_t split = rest.find('\xFF');
-    std::u32string choice_points;
-    std::u32string pattern_points;
     const std::string choice =
-        make_valid(split == std::string_view::npos ? rest : rest.substr(0, split), choice_points);
+        make_valid(split == std::string_view::npos ? rest : rest.substr(0, split));
     const std::string pattern =
-        make_valid(split == std::string_view::npos ? std::string_view() : rest.substr(split + 1),
-                   pattern_points);
+        make_valid(split == std::string_view::npos ? std::string_view() : rest.substr(split + 1));
+    const std::u32string choice_points = reference::decode(choice);
+    const std::u32string pattern_points = reference::decode(pattern);
 
     VorloMatcherV2 scorer;
     const CaseRule rules[] = {CaseRule::Smart, CaseRule::Sensitive, CaseRule::Insensitive};

@@ -5,12 +5,12 @@
 #include <iterator>
 #include <type_traits>
 
+#include "core/utf8_codec.hpp"
 #include "fuzzy/cell_step.hpp"
 #include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/prefilter.hpp"
 #include "fuzzy/row_costs.hpp"
 #include "fuzzy/sparse_rows.hpp"
-#include "fuzzy/utf8.hpp"
 
 namespace tessaly::fuzzy {
 

@@ -1,6 +1,6 @@
 #include "settings/lexer.hpp"
 
-#include "settings/utf8.hpp"
+#include "core/utf8_codec.hpp"
 
 namespace tessaly::settings {
 

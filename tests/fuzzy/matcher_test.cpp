@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "core/utf8_codec.hpp"
 #include "fuzzy/prefilter.hpp"
-#include "fuzzy/utf8.hpp"
 
 namespace tessaly::fuzzy {
 namespace {

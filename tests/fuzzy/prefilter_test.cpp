@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "fuzzy/utf8.hpp"
+#include "core/utf8_codec.hpp"
 
 namespace tessaly::fuzzy {
 namespace {

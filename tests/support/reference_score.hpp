@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/utf8_codec.hpp"
 #include "fuzzy/char_class.hpp"
 #include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/prefilter.hpp"
 #include "fuzzy/score_settings.hpp"
-#include "fuzzy/utf8.hpp"
 
 namespace tessaly::fuzzy::reference {
 

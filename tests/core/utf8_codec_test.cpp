@@ -1,4 +1,4 @@
-#include "fuzzy/utf8.hpp"
+#include "core/utf8_codec.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-namespace tessaly::fuzzy {
+namespace tessaly {
 namespace {
 
 std::u32string decode(std::string_view text) {
@@ -58,5 +58,26 @@ TEST(DecodeUtf8, BrokenTextsStayInsideTheirBytes) {
     }
 }
 
+// Encoding and decoding agree at every sequence length and at the edges of
+// each length's range, and the lead byte tells the length.
+TEST(AppendUtf8, RoundTripsThroughTheDecoder) {
+    const char32_t scalars[] = {0x0,    0x41,   0x7F,   0x80,    0x7FF,   0x800,   0xD7FF,
+                                0xE000, 0xFFFD, 0xFFFF, 0x10000, 0x1F600, 0x10FFFF};
+    for (const char32_t scalar : scalars) {
+        std::string text;
+        append_utf8(text, scalar);
+        const std::size_t expected_length = scalar < 0x80      ? 1
+                                            : scalar < 0x800   ? 2
+                                            : scalar < 0x10000 ? 3
+                                                               : 4;
+        EXPECT_EQ(text.size(), expected_length)
+            << "U+" << std::hex << static_cast<unsigned>(scalar);
+        EXPECT_EQ(utf8_sequence_length(static_cast<unsigned char>(text[0])), expected_length)
+            << "U+" << std::hex << static_cast<unsigned>(scalar);
+        EXPECT_EQ(decode(text), std::u32string(1, scalar))
+            << "U+" << std::hex << static_cast<unsigned>(scalar);
+    }
+}
+
 }  // namespace
-}  // namespace tessaly::fuzzy
+}  // namespace tessaly

@@ -1,12 +1,13 @@
 #pragma once
-// UTF-8 into code points for the scorer. Callers guarantee valid UTF-8; the
-// decoder still never reads past the text, so a broken sequence costs a wrong
-// character, never a stray read.
+// UTF-8 to code points and back, for texts already checked (core/utf8.hpp) or
+// guaranteed valid by their callers. The decoders still never read past the
+// text, so a broken sequence costs a wrong character, never a stray read.
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace tessaly::fuzzy {
+namespace tessaly {
 
 // Decodes `text` into `out`, which must have room for text.size() code points
 // (a text never has more code points than bytes). Returns the number written.
@@ -25,4 +26,10 @@ std::size_t decode_narrow(std::string_view text, unsigned char* out) noexcept;
 // True when every byte is below 0x80, so byte and code-point indices agree.
 bool is_ascii(std::string_view text) noexcept;
 
-}  // namespace tessaly::fuzzy
+// Length of the sequence that `lead` starts; only meaningful on valid text.
+std::size_t utf8_sequence_length(unsigned char lead) noexcept;
+
+// Appends the encoding of a Unicode scalar value (the caller has checked it).
+void append_utf8(std::string& out, char32_t scalar);
+
+}  // namespace tessaly
