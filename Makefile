@@ -1,40 +1,64 @@
 # Everyday verbs over the CMake presets. `make test` and `make demo` are the
-# only commands a fresh machine needs: both install what is missing first.
+# only commands a fresh machine needs: both install what is missing first,
+# and only what they need.
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
 
-.PHONY: all build deps test bench compare-fzf demo sanitize fuzz fuzz-smoke audit clean
+# What the demo runs, and nothing else.
+DEMO_TARGETS = tessaly tessaly-host compositor-sim
+
+.PHONY: all build test package bench compare-fzf demo sanitize fuzz fuzz-smoke audit clean
 
 all: build
 
-deps:
-	@scripts/install-deps
-
+# build/ is configured by the default preset. A build/ that `make demo`
+# configured without the tests is configured again with them.
 build:
-	@test -f build/build.ninja || cmake --preset default
+	@if ! test -f build/build.ninja || grep -q '^BUILD_TESTING:BOOL=OFF' build/CMakeCache.txt; then \
+	  cmake --preset default; fi
 	cmake --build build -j $(JOBS)
 
-test: deps build
+test:
+	@scripts/install-deps test
+	@$(MAKE) --no-print-directory build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
-bench: build
+# build/tessaly_<version>_amd64.deb
+package:
+	@scripts/install-deps package
+	@$(MAKE) --no-print-directory build
+	cmake --build build --target package
+
+bench:
+	@scripts/install-deps bench
+	@$(MAKE) --no-print-directory build
 	build/bin/tessaly-bench $(BENCH_ARGS)
 
-compare-fzf: deps build
+compare-fzf:
+	@scripts/install-deps compare-fzf
+	@$(MAKE) --no-print-directory build
 	bench/compare-fzf build/bin/tessaly-filter
 
-demo: deps build
+# Reuses build/ when it is there; otherwise configures it without the tests,
+# which the demo needs neither built nor installed.
+demo:
+	@scripts/install-deps demo
+	@test -f build/build.ninja || cmake --preset default -DBUILD_TESTING=OFF
+	cmake --build build -j $(JOBS) --target $(DEMO_TARGETS)
 	scripts/demo
 
-sanitize: deps
+sanitize:
+	@scripts/install-deps sanitize
 	scripts/sanitize
 
-fuzz-smoke: deps
+fuzz-smoke:
+	@scripts/install-deps fuzz-smoke
 	scripts/fuzz $(SMOKE_SECONDS)
 
-fuzz: deps
+fuzz:
+	@scripts/install-deps fuzz
 	scripts/fuzz $(FUZZ_SECONDS)
 
 clean:

@@ -26,3 +26,19 @@ function(tessaly_plugin target)
     target_link_options(${target} PRIVATE LINKER:--no-undefined)
   endif()
 endfunction()
+
+# tessaly_install_tool(<target> <summary>): installs a tool under bindir with a
+# manual page under mandir/man1, made from the tool's own --help.
+function(tessaly_install_tool target summary)
+  set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${target}> -DNAME=${target}
+            -DSUMMARY=${summary} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page}
+            -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Writing the manual page of ${target}"
+    VERBATIM)
+  add_custom_target(${target}-manpage ALL DEPENDS ${page})
+  install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endfunction()

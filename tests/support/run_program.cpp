@@ -54,7 +54,7 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         for (std::string& setting : settings) {
             ::putenv(setting.data());
         }
-        ::execv(argv[0], argv.data());
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;

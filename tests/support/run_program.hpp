@@ -1,6 +1,7 @@
 #pragma once
-// Runs a program as a user would from a shell: its own arguments, standard
-// input from /dev/null, standard output and standard error kept apart.
+// Runs a program as a user would from a shell (a name without a slash is
+// looked up in PATH): its own arguments, standard input from /dev/null,
+// standard output and standard error kept apart.
 
 #include <string>
 #include <vector>

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <filesystem>
 
 namespace tessaly::host {
 namespace {
@@ -347,11 +348,12 @@ std::string default_plugin_path() {
     }
     // The installed layout is asked first, so an installed host never takes a
     // stray library from the directory beside its own.
-    std::string installed = dir + "/" + INSTALLED_PLUGIN;
+    namespace fs = std::filesystem;
+    const fs::path installed = (fs::path(dir) / INSTALLED_PLUGIN).lexically_normal();
     if (::access(installed.c_str(), F_OK) == 0) {
-        return installed;
+        return installed.string();
     }
-    return dir + "/../lib/libtessaly.so";
+    return (fs::path(dir) / "../lib/libtessaly.so").lexically_normal().string();
 }
 
 }  // namespace tessaly::host

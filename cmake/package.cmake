@@ -1,0 +1,34 @@
+# The documents that ship with an install, and the Debian package CPack makes
+# of the install (`make package`: build/tessaly_<version>_<arch>.deb).
+
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tessaly)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Tessaly authors")
+set(CPACK_PACKAGE_CONTACT "The Tessaly authors")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "window switcher plugin for Hyprland launchers")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# Dependencies are read off the binaries, as dpkg-shlibdeps sees them.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# CPack puts the summary first and indents every line of this as Debian asks.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+"Tessaly is a plugin that a keyboard-driven launcher loads into its own
+process. While you type, it lists the Hyprland compositor's windows whose
+class and title fuzzily match; when you pick a row, it asks the compositor
+to focus that window.
+
+The plugin is ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${TESSALY_PLUGIN_SUBDIR}/libtessaly.so. The tools beside it:
+tessaly-host (a reference launcher host), tessaly-filter (the plugin's fuzzy
+scorer over lines of text) and compositor-sim (a stand-in for the
+compositor's control socket).")
+
+include(CPack)

@@ -1,0 +1,136 @@
+// The Debian package as a user receives it: made by CPack from this build,
+// read back with dpkg-deb, unpacked into a scratch root, and its host run
+// against the plugin it installed.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tessaly::test::ProgramRun;
+using tessaly::test::run_program;
+
+const std::string VERSION = TESSALY_PROJECT_VERSION;
+const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", "compositor-sim"};
+
+class Package : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        std::string pattern = (fs::temp_directory_path() / "tessaly-package-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+        made_ = new ProgramRun(run_program(
+            TESSALY_CPACK, {"-G", "DEB", "--config", TESSALY_CPACK_CONFIG, "-B", scratch_.string()}));
+        unpacked_ = new ProgramRun(run_program("dpkg-deb", {"-x", deb().string(), root().string()}));
+    }
+    static void TearDownTestSuite() {
+        delete made_;
+        delete unpacked_;
+        std::error_code ignored;
+        fs::remove_all(scratch_, ignored);
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(made_->status, 0) << made_->out << made_->err;
+        ASSERT_TRUE(fs::exists(deb())) << made_->out;
+    }
+
+    // The package's name follows Debian's: name, version, architecture.
+    static fs::path deb() { return scratch_ / ("tessaly_" + VERSION + "_amd64.deb"); }
+    static fs::path root() { return scratch_ / "root"; }
+
+    static std::string field(const std::string& name) {
+        const ProgramRun run = run_program("dpkg-deb", {"--field", deb().string(), name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string value = run.out;
+        while (!value.empty() && value.back() == '\n') {
+            value.pop_back();
+        }
+        return value;
+    }
+
+    static fs::path scratch_;
+    static ProgramRun* made_;
+    static ProgramRun* unpacked_;
+};
+
+fs::path Package::scratch_;
+ProgramRun* Package::made_ = nullptr;
+ProgramRun* Package::unpacked_ = nullptr;
+
+TEST_F(Package, NamesItselfWithTheProjectVersion) {
+    EXPECT_EQ(field("Package"), "tessaly");
+    EXPECT_EQ(field("Version"), VERSION);
+    EXPECT_EQ(field("Architecture"), "amd64");
+    EXPECT_EQ(field("Description").rfind("window switcher plugin for Hyprland launchers\n", 0), 0u)
+        << field("Description");
+}
+
+TEST_F(Package, DependsOnWhatItsBinariesLink) {
+    const std::string depends = field("Depends");
+    for (const char* library : {"libc6 ", "libstdc++6 ", "libsimdjson"}) {
+        EXPECT_NE(depends.find(library), std::string::npos) << library << " in " << depends;
+    }
+}
+
+TEST_F(Package, HoldsThePluginTheToolsTheirPagesAndTheDocuments) {
+    const ProgramRun run = run_program("dpkg-deb", {"--contents", deb().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> files;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+        // "-rwxr-xr-x root/root 1234 date time ./usr/bin/tool": plain files only.
+        if (!line.empty() && line.front() == '-') {
+            files.insert(line.substr(line.rfind(' ') + 1));
+        }
+    }
+    std::set<std::string> expected = {"./usr/lib/tessaly/libtessaly.so",
+                                      "./usr/share/doc/tessaly/README.md",
+                                      "./usr/share/doc/tessaly/LICENSE"};
+    for (const std::string& tool : TOOLS) {
+        expected.insert("./usr/bin/" + tool);
+        expected.insert("./usr/share/man/man1/" + tool + ".1");
+    }
+    EXPECT_EQ(files, expected) << run.out;
+}
+
+TEST_F(Package, InstalledHostAcceptsTheInstalledPlugin) {
+    ASSERT_EQ(unpacked_->status, 0) << unpacked_->err;
+    // No --plugin: the installed host finds the plugin where the package put it.
+    const ProgramRun run = run_program((root() / "usr/bin/tessaly-host").string(), {"check"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("plugin:        " + (root() / "usr/lib/tessaly/libtessaly.so").string()),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("root module:   zorvex_plugin 0.1.0"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Tessaly (icon help-about)"), std::string::npos) << run.out;
+}
+
+// A stripped binary keeps its dynamic symbols but no symbol table.
+bool stripped(const std::string& path) {
+    const ProgramRun sections = run_program("readelf", {"--section-headers", "--wide", path});
+    return sections.status == 0 && sections.out.find(".symtab") == std::string::npos;
+}
+
+TEST_F(Package, InstalledBinariesAreStrippedAndToolsKnowTheirVersion) {
+    ASSERT_EQ(unpacked_->status, 0) << unpacked_->err;
+    for (const std::string& tool : TOOLS) {
+        const std::string path = (root() / "usr/bin" / tool).string();
+        const ProgramRun version = run_program(path, {"--version"});
+        EXPECT_EQ(version.out, tool + " " + VERSION + "\n") << version.err;
+        EXPECT_TRUE(stripped(path)) << tool;
+    }
+    EXPECT_TRUE(stripped((root() / "usr/lib/tessaly/libtessaly.so").string()));
+}
+
+}  // namespace
