@@ -21,7 +21,8 @@ using tessaly::test::ProgramRun;
 using tessaly::test::run_program;
 
 const std::string VERSION = TESSALY_PROJECT_VERSION;
-const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", "compositor-sim"};
+const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", "compositor-sim",
+                                        "tessaly-pick"};
 
 class Package : public testing::Test {
   protected:

@@ -25,6 +25,7 @@ const Tool TOOLS[] = {
     {"tessaly-host", TESSALY_HOST_BINARY},
     {"tessaly-filter", TESSALY_FILTER_BINARY},
     {"compositor-sim", TESSALY_SIM_BINARY},
+    {"tessaly-pick", TESSALY_PICK_BINARY},
 };
 
 class EveryTool : public testing::TestWithParam<Tool> {};

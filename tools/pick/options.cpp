@@ -95,7 +95,7 @@ std::string help_text() {
            "lists the windows that match what you type, and focuses the one you choose.\n"
            "It draws below the cursor on /dev/tty, so standard output may be redirected.\n"
            "\n"
-           "  --plugin PATH   the plugin library (default: ../lib/libtessaly.so beside\n"
+           "  --plugin PATH   the plugin library (default: as tessaly-host finds it)\n"
            "                  this program)\n"
            "  --config DIR    the configuration directory handed to the plugin (default:\n"
            "                  $XDG_CONFIG_HOME/tessaly or ~/.config/tessaly)\n"
