@@ -1,0 +1,294 @@
+// Where a request finds the compositor: the /tmp place first, the runtime
+// directory only when nothing exists at the /tmp place, and the /tmp place's
+// failure when neither answers.
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "compositor/compositor.hpp"
+#include "support/compositor.hpp"
+
+namespace tessaly::compositor {
+namespace {
+
+// What stands at /tmp/hypr/<signature>/.socket.sock.
+enum class AtTmp {
+    Serving,        // a compositor
+    Missing,        // nothing: no instance directory
+    NotADirectory,  // the instance "directory" is a plain file
+    Refusing,       // a socket file nobody listens on
+};
+
+// What XDG_RUNTIME_DIR holds. A compositor always serves under the runtime
+// directory itself.
+enum class Runtime {
+    Absolute,
+    Unset,
+    Empty,
+    // The runtime directory's name relative to the working directory, which
+    // would reach it.
+    Relative,
+};
+
+struct Case {
+    std::string name;
+    AtTmp at_tmp;
+    Runtime runtime;
+    // None: the request fails with SocketIo carrying `os_error`.
+    std::optional<SocketLocation> answered;
+    int os_error = 0;
+};
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<Case> cases() {
+    return {
+        {"TmpSocketIsUsedEvenWhenTheRuntimeOneExists", AtTmp::Serving, Runtime::Absolute,
+         SocketLocation::Specified},
+        {"TmpDirectoryMissingGoesToTheRuntimeDirectory", AtTmp::Missing, Runtime::Absolute,
+         SocketLocation::Current},
+        {"TmpPathThroughAPlainFileGoesToTheRuntimeDirectory", AtTmp::NotADirectory,
+         Runtime::Absolute, SocketLocation::Current},
+        {"TmpSocketRefusingIsFinal", AtTmp::Refusing, Runtime::Absolute, std::nullopt,
+         ECONNREFUSED},
+        {"RuntimeDirectoryUnsetGivesTheTmpFailure", AtTmp::Missing, Runtime::Unset, std::nullopt,
+         ENOENT},
+        {"RuntimeDirectoryEmptyGivesTheTmpFailure", AtTmp::Missing, Runtime::Empty, std::nullopt,
+         ENOENT},
+        {"RuntimeDirectoryRelativeGivesTheTmpFailure", AtTmp::Missing, Runtime::Relative,
+         std::nullopt, ENOENT},
+        {"TmpServingWithoutRuntimeDirectory", AtTmp::Serving, Runtime::Unset,
+         SocketLocation::Specified},
+    };
+}
+
+// A socket file that refuses connections: bound, then closed without listening.
+void make_refusing_socket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    ::close(fd);
+}
+
+// A fresh directory to stand for XDG_RUNTIME_DIR, removed with all it holds.
+class RuntimeDir {
+  public:
+    RuntimeDir() {
+        char made[] = "/tmp/tessaly_rt_XXXXXX";
+        if (::mkdtemp(made) == nullptr) {
+            ADD_FAILURE() << "cannot create " << made;
+        }
+        path_ = made;
+    }
+    ~RuntimeDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    RuntimeDir(const RuntimeDir&) = delete;
+    RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+class Discovery : public ::testing::TestWithParam<Case> {
+  protected:
+    void SetUp() override {
+        runtime_dir_ = runtime_.path();
+        signature_ = sim::fresh_signature();
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", signature_.c_str(), 1);
+    }
+
+    void TearDown() override {
+        tmp_sim_.reset();
+        current_sim_.reset();
+        if (!saved_cwd_.empty()) {
+            std::filesystem::current_path(saved_cwd_);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all("/tmp/hypr/" + signature_, ignored);
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    void arrange(const Case& c) {
+        current_sim_ = std::make_unique<sim::Simulator>(
+            sim::SimulatorOptions{signature_, {}, {}, runtime_dir_});
+        auto started = current_sim_->start();
+        ASSERT_TRUE(started.ok()) << started.error();
+        const std::string tmp_dir = "/tmp/hypr/" + signature_;
+        switch (c.at_tmp) {
+            case AtTmp::Serving: {
+                tmp_sim_ = std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature_});
+                auto tmp_started = tmp_sim_->start();
+                ASSERT_TRUE(tmp_started.ok()) << tmp_started.error();
+                break;
+            }
+            case AtTmp::Missing:
+                break;
+            case AtTmp::NotADirectory:
+                std::ofstream(tmp_dir) << "not a directory";
+                break;
+            case AtTmp::Refusing:
+                std::filesystem::create_directories(tmp_dir);
+                ASSERT_NO_FATAL_FAILURE(make_refusing_socket(tmp_dir + "/.socket.sock"));
+                break;
+        }
+        switch (c.runtime) {
+            case Runtime::Absolute:
+                ::setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
+                break;
+            case Runtime::Unset:
+                ::unsetenv("XDG_RUNTIME_DIR");
+                break;
+            case Runtime::Empty:
+                ::setenv("XDG_RUNTIME_DIR", "", 1);
+                break;
+            case Runtime::Relative: {
+                saved_cwd_ = std::filesystem::current_path();
+                const std::filesystem::path dir(runtime_dir_);
+                std::filesystem::current_path(dir.parent_path());
+                ::setenv("XDG_RUNTIME_DIR", dir.filename().c_str(), 1);
+                break;
+            }
+        }
+    }
+
+    std::size_t tmp_connections() const { return tmp_sim_ ? tmp_sim_->connection_count() : 0; }
+
+    RuntimeDir runtime_;
+    std::string runtime_dir_;
+    std::string signature_;
+    std::filesystem::path saved_cwd_;
+    std::unique_ptr<sim::Simulator> tmp_sim_;
+    std::unique_ptr<sim::Simulator> current_sim_;
+};
+
+TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsWithTheTmpPlacesError) {
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(arrange(c));
+    auto reply = located_exchange(signature_, {"clients", RequestFlag::Json}, Deadline());
+    if (!c.answered) {
+        ASSERT_FALSE(reply.ok()) << "answered from " << static_cast<int>(reply.value().location);
+        EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
+        EXPECT_EQ(reply.error().os_error, c.os_error) << reply.error().debug();
+        EXPECT_EQ(current_sim_->connection_count(), 0u);
+        return;
+    }
+    ASSERT_TRUE(reply.ok()) << reply.error().debug();
+    EXPECT_EQ(reply.value().location, *c.answered);
+    EXPECT_EQ(reply.value().text, "[]");
+    const bool at_tmp = *c.answered == SocketLocation::Specified;
+    EXPECT_EQ(tmp_connections(), at_tmp ? 1u : 0u);
+    EXPECT_EQ(current_sim_->connection_count(), at_tmp ? 0u : 1u);
+}
+
+TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
+    const Case& c = GetParam();
+    ASSERT_NO_FATAL_FAILURE(arrange(c));
+    // No window is listed, so a reachable compositor refuses the focus.
+    auto focused = focus_window(WindowSelector::process_id(7));
+    ASSERT_FALSE(focused.ok());
+    if (!c.answered) {
+        EXPECT_EQ(focused.error().kind, CompositorErrorKind::SocketIo);
+        EXPECT_EQ(focused.error().os_error, c.os_error) << focused.error().debug();
+        EXPECT_EQ(current_sim_->connection_count(), 0u);
+        return;
+    }
+    EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected)
+        << focused.error().debug();
+    const std::vector<std::string> sent = {"j/dispatch focuswindow pid:7"};
+    const bool at_tmp = *c.answered == SocketLocation::Specified;
+    EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : sent);
+    if (tmp_sim_) {
+        EXPECT_EQ(tmp_sim_->requests(), at_tmp ? sent : std::vector<std::string>{});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Discovery, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The shape a reply is read in follows the place that answered: the /tmp
+// place's releases write only the older shape; the runtime directory's write
+// either, depending on their age.
+TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
+    struct Row {
+        const char* name;
+        sim::Schema written;
+        bool at_runtime_dir;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"older shape at /tmp", sim::Schema::Specified, false, true},
+        {"today's shape at /tmp", sim::Schema::Current, false, false},
+        {"older shape at the runtime directory", sim::Schema::Specified, true, true},
+        {"today's shape at the runtime directory", sim::Schema::Current, true, true},
+    };
+    for (const Row& row : rows) {
+        RuntimeDir runtime;
+        sim::Behaviour b;
+        b.clients_json = sim::generate_clients_json(12, 3, row.written);
+        sim::Simulator simulator(sim::SimulatorOptions{
+            {}, {}, b, row.at_runtime_dir ? runtime.path() : std::string()});
+        ASSERT_TRUE(simulator.start().ok()) << row.name;
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+        testing::StderrCapture err;
+        auto windows = fetch_window_list();
+        EXPECT_EQ(err.text(), "") << row.name;
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ASSERT_EQ(windows.ok(), row.accepted)
+            << row.name << ": " << (windows.ok() ? "accepted" : windows.error().debug());
+        if (!row.accepted) {
+            EXPECT_EQ(windows.error().kind, CompositorErrorKind::JsonParse) << row.name;
+            continue;
+        }
+        std::vector<std::int32_t> pids;
+        while (auto w = windows.value().next()) {
+            pids.push_back(w->pid);
+        }
+        EXPECT_EQ(pids, sim::generated_pids(12, 3, row.written)) << row.name;
+    }
+}
+
+TEST(DiscoveryPaths, RuntimeDirectoryIsReadAtEveryCallAndOnlyWhenAbsolute) {
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
+    EXPECT_EQ(current_socket_path("abc"), "/run/user/1000/hypr/abc/.socket.sock");
+    ::setenv("XDG_RUNTIME_DIR", "/run/user/1001", 1);
+    EXPECT_EQ(current_socket_path("abc"), "/run/user/1001/hypr/abc/.socket.sock");
+    EXPECT_EQ(current_socket_path(""), "/run/user/1001/hypr//.socket.sock");
+    for (const char* relative : {"", "run/user/1000", "./run", "~/run"}) {
+        ::setenv("XDG_RUNTIME_DIR", relative, 1);
+        EXPECT_FALSE(current_socket_path("abc").has_value()) << '"' << relative << '"';
+    }
+    ::unsetenv("XDG_RUNTIME_DIR");
+    EXPECT_FALSE(current_socket_path("abc").has_value());
+}
+
+TEST(DiscoveryPaths, RuntimePathTooLongToAddressGivesTheTmpFailure) {
+    // "/hypr/" + signature + "/.socket.sock" behind a directory of 100 bytes
+    // cannot be addressed; the request reports the /tmp place's ENOENT, not
+    // the address it could not build.
+    const std::string signature = sim::fresh_signature();
+    ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(99, 'r')).c_str(), 1);
+    auto reply = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline());
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error().os_error, ENOENT) << reply.error().debug();
+}
+
+}  // namespace
+}  // namespace tessaly::compositor
