@@ -16,6 +16,7 @@
 #include "compositor-sim/simulator.hpp"
 #include "support/windows.hpp"
 #include "support/plugin_host.hpp"
+#include "choosing.hpp"
 
 namespace tessaly::host {
 namespace {
@@ -30,43 +31,6 @@ const std::vector<Window>& listed() {
     static const std::vector<Window> windows = {
         {"kitty", "htop", 4242}, {"firefox", "Mozilla Firefox", 0}, {"mpv", "film.mkv", -1}};
     return windows;
-}
-
-std::string focus_request(std::string_view pid) {
-    return "j/dispatch focuswindow pid:" + std::string(pid);
-}
-
-// What the compositor receives for one choice: the window list, then the focus.
-std::vector<std::string> list_then(std::string focus) {
-    return {"j/clients", std::move(focus)};
-}
-
-// The lines of `text` that begin with "Sed".
-std::vector<std::string> sed_lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        if (text.compare(start, 3, "Sed") == 0) {
-            lines.push_back(text.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return lines;
-}
-
-struct Chosen {
-    Result<Selected, std::string> selected;
-    std::string err;
-};
-
-Chosen choose(const Host& host, const Row& row) {
-    ::testing::internal::CaptureStderr();
-    auto selected = host.select(row);
-    return {std::move(selected), ::testing::internal::GetCapturedStderr()};
 }
 
 struct SelectionCase {

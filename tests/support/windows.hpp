@@ -21,6 +21,8 @@ struct Window {
     std::string class_;
     std::string title;
     std::int32_t pid = 0;
+    // Empty: "0x5500" followed by the window's index in its list.
+    std::string address = {};
 };
 
 // `text` as a JSON string; UTF-8 passes through unchanged.
@@ -45,7 +47,8 @@ inline std::string clients_json(const std::vector<Window>& windows) {
     std::string out = "[";
     for (std::size_t i = 0; i < windows.size(); ++i) {
         const Window& w = windows[i];
-        const std::string address = "\"0x5500" + std::to_string(i) + "\"";
+        const std::string address =
+            json_text(w.address.empty() ? "0x5500" + std::to_string(i) : w.address);
         out += i == 0 ? "\n" : ",\n";
         out += "{\"address\": " + address +
                ", \"mapped\": true, \"hidden\": false, \"at\": [0, 0], \"size\": [800, 600]"

@@ -1,0 +1,247 @@
+// Choosing one window of a process that has several, through the real
+// plugin: the window list is fetched first, the chosen window is named by its
+// address when its process has more than one, and a compositor configured in
+// Lua gets the Lua form of the focus after it refused the classic one.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "choosing.hpp"
+#include "compositor-sim/simulator.hpp"
+#include "support/plugin_host.hpp"
+#include "support/windows.hpp"
+
+namespace tessaly::host {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing_support;
+using namespace search::testing_windows;
+
+constexpr auto QUERY_TIMEOUT = 10s;
+
+// Two processes own several windows; one window of another process shows the
+// same text as one of the browser's; one terminal window has an address that
+// is not "0x" and hex digits.
+const std::vector<Window>& session() {
+    static const std::vector<Window> windows = {
+        {"firefox", "Mozilla Firefox", 100},  // 0x55000
+        {"firefox", "Inbox", 555},            // 0x55001: another browser process
+        {"kitty", "htop", 4242},              // 0x55002
+        {"firefox", "Inbox", 100},            // 0x55003
+        {"firefox", "News", 100},             // 0x55004
+        {"foot", "~", 300, "55a0"},           // no 0x
+        {"foot", "vim", 300},                 // 0x55006
+        {"foot", "ssh", 301, "0x55g7"},       // not hex; its pid is its own
+        {"foot", "logs", 301},                // 0x55008
+    };
+    return windows;
+}
+
+Row row(std::optional<std::string> description, std::optional<std::uint64_t> id) {
+    return Row{"Hyprland", std::move(description), false, std::nullopt, id};
+}
+
+std::string focus_address(std::string_view address) {
+    return "j/dispatch focuswindow address:" + std::string(address);
+}
+
+struct ChoiceCase {
+    std::string name;
+    Row chosen;
+    std::string focus;  // the focus request after the list request
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::vector<ChoiceCase> choice_cases() {
+    return {
+        {"UniquePidIsNamedByPid", row("kitty: htop", 4242), focus_request("4242")},
+        {"SharedPidWithMatchingTextIsNamedByAddress", row("firefox: Inbox", 100),
+         focus_address("0x55003")},
+        {"FirstWindowOfTheProcessIsNamedByAddressToo", row("firefox: Mozilla Firefox", 100),
+         focus_address("0x55000")},
+        {"TextOfAnotherProcessOnlyDoesNotCount", row("firefox: Inbox", 555),
+         focus_request("555")},
+        {"SharedPidWithoutMatchingTextIsNamedByPid", row("firefox: Closed tab", 100),
+         focus_request("100")},
+        {"SharedPidWithoutDescriptionIsNamedByPid", row(std::nullopt, 100), focus_request("100")},
+        {"TextMatchesOnlyWhole", row("firefox: Inbo", 100), focus_request("100")},
+        {"AddressWithoutZeroXIsNotSent", row("foot: ~", 300), focus_request("300")},
+        {"AddressWithANonHexDigitIsNotSent", row("foot: ssh", 301), focus_request("301")},
+        {"HighBitsOfTheIdStillCountForNothing", row("firefox: News", (std::uint64_t{9} << 32) + 100),
+         focus_address("0x55004")},
+    };
+}
+
+class WindowChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(WindowChoice, ListFirstThenTheChosenWindowByAddressOrItsProcessByPid) {
+    const ChoiceCase& c = GetParam();
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(session()))));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    Chosen chosen = choose(host, c.chosen);
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(simulator.requests(), list_then(c.focus));
+    EXPECT_EQ(chosen.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WindowChoice, ::testing::ValuesIn(choice_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(WindowChoiceListFails, TheProcessIsNamedByPidAndTheFailedListSaysNothing) {
+    // Every request is answered "ok": not a window list, but an acknowledgement.
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, answering("ok")));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    Chosen chosen = choose(host, row("firefox: Inbox", 100));
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(simulator.requests(), list_then(focus_request("100")));
+    EXPECT_EQ(chosen.err, "");
+}
+
+// A session of today's compositor: the socket under the runtime directory,
+// windows in today's shape, a browser with three windows.
+TEST(CurrentReleaseSession, ChoosingTheBrowsersSecondWindowFocusesThatWindow) {
+    ConfigDir runtime("tessaly-runtime");
+    sim::Behaviour b;
+    b.clients_json = sim::generate_clients_json(10, 1, sim::Schema::Current);
+    sim::Simulator simulator(sim::SimulatorOptions{{}, {}, b, runtime.path()});
+    auto started = simulator.start();
+    ASSERT_TRUE(started) << started.error();
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    auto rows = host.query("firefox", QUERY_TIMEOUT);
+    ASSERT_TRUE(rows) << rows.error();
+    ASSERT_GE(rows.value().size(), 3u);
+    const Row second = rows.value()[1];
+    ASSERT_EQ(second.description.value_or("").rfind("firefox: ", 0), 0u);
+    ASSERT_EQ(second.id, rows.value()[0].id) << "the browser's windows share one process";
+
+    Chosen chosen = choose(host, second);
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(chosen.err, "");
+    const std::vector<std::string> requests = simulator.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1], "j/clients");
+    // The address of the list's third window: the browser's second.
+    const std::string list = b.clients_json;
+    std::size_t at = 0;
+    for (int window = 0; window < 3; ++window) {
+        at = list.find("\"address\": \"", at) + 12;
+    }
+    EXPECT_EQ(requests[2], focus_address(list.substr(at, list.find('"', at) - at)));
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// How the compositor answers the first focus request, and what follows.
+struct LuaCase {
+    std::string name;
+    sim::ConfigLanguage language;
+    std::chrono::milliseconds latency;
+    Row chosen;
+    std::vector<std::string> requests;
+    // Empty: the focus succeeded and nothing is written. Otherwise how the
+    // one "Sed: " line begins.
+    std::string sed;
+};
+
+void PrintTo(const LuaCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+std::string lua_focus(std::string_view selector) {
+    return "j/dispatch hl.dsp.focus({ window = \"" + std::string(selector) + "\" })";
+}
+
+std::vector<LuaCase> lua_cases() {
+    using sim::ConfigLanguage;
+    return {
+        {"Ok", ConfigLanguage::Classic, 0ms, row("kitty: htop", 4242),
+         list_then(focus_request("4242")), ""},
+        {"PlainRefusal", ConfigLanguage::Classic, 0ms, row("kitty: htop", 999),
+         list_then(focus_request("999")), "Sed: DispatchRejected(\"No such window found\")"},
+        {"LuaNote", ConfigLanguage::Lua, 0ms, row("kitty: htop", 4242),
+         {"j/clients", focus_request("4242"), lua_focus("pid:4242")}, ""},
+        {"LuaNoteForAnAddress", ConfigLanguage::Lua, 0ms, row("firefox: News", 100),
+         {"j/clients", focus_address("0x55004"), lua_focus("address:0x55004")}, ""},
+        {"LuaNoteThenSecondRefused", ConfigLanguage::Lua, 0ms, row("kitty: htop", 999),
+         {"j/clients", focus_request("999"), lua_focus("pid:999")},
+         "Sed: DispatchRejected(\"hl.focus: window not found\")"},
+        // Each reply takes 3 s: the list gives up after its 1 s, the classic
+        // refusal comes at 4 s, and the Lua request has 1 s of the 5 s left.
+        {"LuaNoteThenSecondTimesOut", ConfigLanguage::Lua, 3000ms, row("kitty: htop", 4242),
+         {"j/clients", focus_request("4242"), lua_focus("pid:4242")}, "Sed: SocketIo("},
+    };
+}
+
+class LuaFocus : public ::testing::TestWithParam<LuaCase> {};
+
+TEST_P(LuaFocus, FirstReplyDecidesWhetherTheLuaFormFollows) {
+    const LuaCase& c = GetParam();
+    sim::Behaviour b = listing(clients_json(session()));
+    b.config_language = c.language;
+    b.latency = c.latency;
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, b));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    const auto began = std::chrono::steady_clock::now();
+    Chosen chosen = choose(host, c.chosen);
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(simulator.requests(), c.requests);
+    if (c.sed.empty()) {
+        EXPECT_EQ(chosen.err, "");
+    } else {
+        const std::vector<std::string> lines = sed_lines(chosen.err);
+        ASSERT_EQ(lines.size(), 1u) << chosen.err;
+        EXPECT_EQ(lines[0].rfind(c.sed, 0), 0u) << lines[0];
+        EXPECT_EQ(chosen.err, lines[0] + "\n");
+    }
+    // Whatever happens, one choice spends at most the one 5 s bound.
+    EXPECT_LT(took, 5s + 1500ms);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LuaFocus, ::testing::ValuesIn(lua_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(HangingCompositor, CostsAChoiceOneBoundNotTwo) {
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(
+        serve(simulator, faulty(clients_json(session()), sim::Fault::NeverAnswer)));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    const auto began = std::chrono::steady_clock::now();
+    Chosen chosen = choose(host, row("kitty: htop", 4242));
+    const auto took = std::chrono::steady_clock::now() - began;
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(simulator.requests(), list_then(focus_request("4242")));
+    const std::vector<std::string> lines = sed_lines(chosen.err);
+    ASSERT_EQ(lines.size(), 1u) << chosen.err;
+    EXPECT_EQ(lines[0].rfind("Sed: SocketIo(", 0), 0u) << lines[0];
+    EXPECT_GE(took, 5s);
+    EXPECT_LT(took, 5s + 1500ms);
+}
+
+}  // namespace
+}  // namespace tessaly::host
