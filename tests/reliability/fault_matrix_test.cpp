@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,11 +22,13 @@
 #include "compositor-sim/simulator.hpp"
 #include "compositor/window_list.hpp"
 #include "host.hpp"
+#include "support/foreign_server.hpp"
 #include "support/plugin_host.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using tessaly::compositor::testing::ForeignServer;
 using tessaly::compositor::testing::StderrCapture;
 using tessaly::host::Host;
 using tessaly::host::PollState;
@@ -45,6 +48,7 @@ enum class Setup {
     DeadSocket,    // the socket file exists, nobody listens on it
     NoPermission,  // the socket exists but this process may not connect
     Simulated,     // the simulator serves with the row's behaviour
+    ForeignUser,   // another local user serves the socket
 };
 
 enum class Action { Search, Focus };
@@ -60,6 +64,9 @@ struct FaultCase {
     // Text standard error must hold; empty: standard error stays empty.
     std::string stderr_holds;
     std::chrono::milliseconds bound;
+    // When set, the process's peak resident size may grow by less than this
+    // during the row.
+    size_t rss_growth_below_mib = 0;
 };
 
 Behaviour plain(std::function<void(Behaviour&)> change = {}) {
@@ -70,19 +77,33 @@ Behaviour plain(std::function<void(Behaviour&)> change = {}) {
     return b;
 }
 
-// A valid list of about 50 MB: the windows once, then one window whose title
-// is long enough to bring the reply to that size.
-std::string fifty_megabytes() {
+// A valid list: the windows once, then one window whose title holds
+// `filler` more bytes.
+std::string list_with_long_title(size_t filler) {
     std::string json = CLIENTS;
     std::string big = tessaly::sim::generate_clients_json(1, SEED + 1);
     const size_t title = big.find("\"title\": \"") + 10;
-    big.insert(title, std::string(50u << 20, 'w'));
+    big.insert(title, std::string(filler, 'w'));
     json.pop_back();  // closing bracket (the generator ends with "]")
     while (json.back() != '}')
         json.pop_back();
     json += ",\n" + big.substr(big.find('{'));
     return json;
 }
+
+// A valid list of about 50 MB.
+std::string fifty_megabytes() {
+    return list_with_long_title(50u << 20);
+}
+
+// A valid list of exactly `size` bytes.
+std::string list_of_exactly(size_t size) {
+    return list_with_long_title(size - list_with_long_title(0).size());
+}
+
+constexpr size_t MIB = 1024 * 1024;
+constexpr size_t LIST_BOUND = 64 * MIB;
+constexpr size_t ACKNOWLEDGEMENT_BOUND = 4 * 1024;
 
 const FaultCase CASES[] = {
     {"NoSignature",
@@ -128,6 +149,29 @@ const FaultCase CASES[] = {
      [] { return plain([](Behaviour& b) { b.chunk_bytes = 1; }); }, Action::Search, 0, "", 5000ms},
     {"FocusRefused", Setup::Simulated, [] { return plain(); }, Action::Focus, std::nullopt,
      "Sed: DispatchRejected(", 3000ms},
+    {"ListReplyAtTheBound", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.clients_json = list_of_exactly(LIST_BOUND); }); },
+     Action::Search, 1, "", 20000ms},
+    {"ListReplyOneBytePastTheBound", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.clients_json = list_of_exactly(LIST_BOUND + 1); }); },
+     Action::Search, std::nullopt,
+     std::string(SOCKET_WORDS) + "SocketIo(the reply is larger than the bound of 67108864 bytes",
+     5500ms, 300},
+    {"AcknowledgementAtTheBound", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.raw_reply = std::string(ACKNOWLEDGEMENT_BOUND, 'k'); }); },
+     Action::Focus, std::nullopt, "Sed: DispatchRejected(\"kkkk", 3000ms},
+    {"AcknowledgementOneBytePastTheBound", Setup::Simulated,
+     [] {
+         return plain(
+             [](Behaviour& b) { b.raw_reply = std::string(ACKNOWLEDGEMENT_BOUND + 1, 'k'); });
+     },
+     Action::Focus, std::nullopt, "Sed: SocketIo(the reply is larger than the bound of 4096 bytes",
+     3000ms},
+    {"ListFromAnotherUser", Setup::ForeignUser, {}, Action::Search, std::nullopt,
+     std::string(SOCKET_WORDS) + "SocketIo(Permission denied: the socket is served by uid 65534",
+     3000ms},
+    {"FocusFromAnotherUser", Setup::ForeignUser, {}, Action::Focus, std::nullopt,
+     "Sed: SocketIo(Permission denied: the socket is served by uid 65534", 3000ms},
 };
 
 // A socket file that refuses connections: bound, then closed without listening.
@@ -155,6 +199,12 @@ size_t listed_rows() {
     return n;
 }
 
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
 }
@@ -165,6 +215,7 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     const FaultCase& c = GetParam();
     Simulator sim;
     std::string dead_dir;
+    std::optional<ForeignServer> foreign;
     switch (c.setup) {
         case Setup::NoSignature:
             unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
@@ -182,6 +233,18 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
             ASSERT_TRUE(sim.start().ok());
             setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
             break;
+        case Setup::ForeignUser: {
+            if (geteuid() != 0) {
+                GTEST_SKIP() << "acting as another user needs root";
+            }
+            const std::string signature = tessaly::sim::fresh_signature();
+            dead_dir = "/tmp/hypr/" + signature;
+            std::filesystem::create_directories(dead_dir);
+            foreign.emplace(dead_dir + "/.socket.sock", ForeignServer::NOBODY);
+            ASSERT_TRUE(foreign->started());
+            setenv("HYPRLAND_INSTANCE_SIGNATURE", signature.c_str(), 1);
+            break;
+        }
     }
     // Loaded before any row gives up privileges: the build may sit where an
     // unprivileged user cannot read.
@@ -199,6 +262,7 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
         }
     }
 
+    const long rss_before = peak_rss_kib();
     const auto start = std::chrono::steady_clock::now();
     StderrCapture capture;
     if (c.action == Action::Search) {
@@ -220,6 +284,15 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
         EXPECT_EQ(err.rfind(c.stderr_holds, 0), 0u) << err;
     }
     EXPECT_LT(std::chrono::steady_clock::now() - start, c.bound);
+    const long growth_kib = peak_rss_kib() - rss_before;
+    RecordProperty("peak_rss_growth_kib", std::to_string(growth_kib));
+    std::printf("%s: peak resident size grew by %ld KiB\n", c.name, growth_kib);
+    if (c.rss_growth_below_mib != 0) {
+        EXPECT_LT(growth_kib, static_cast<long>(c.rss_growth_below_mib * 1024));
+    }
+    if (foreign) {
+        EXPECT_EQ(foreign->request_bytes(), 0u) << "the other user was sent a request";
+    }
     if (c.setup == Setup::NoPermission && getuid() == 0) {
         ASSERT_EQ(seteuid(0), 0);
         ASSERT_EQ(setegid(0), 0);
