@@ -186,7 +186,8 @@ TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingForItsReplyAtOnce) {
     ASSERT_FALSE(out.reply.ok());
     EXPECT_EQ(out.reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
-    EXPECT_LT(out.after_raise, 100ms);
+    EXPECT_LT(out.after_raise, 100ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(out.after_raise).count() << " ms";
     EXPECT_EQ(sim_->requests(), std::vector<std::string>{"j/clients"});
 }
 
@@ -196,7 +197,8 @@ TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingToConnect) {
     auto out = abandon_after(clients_at(full.path()), 200ms);
     ASSERT_FALSE(out.reply.ok());
     EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
-    EXPECT_LT(out.after_raise, 100ms);
+    EXPECT_LT(out.after_raise, 100ms)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(out.after_raise).count() << " ms";
 }
 
 TEST_F(ExchangeLimits, SignalRaisedBeforehandSendsNothing) {
