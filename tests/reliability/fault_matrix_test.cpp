@@ -167,6 +167,25 @@ const FaultCase CASES[] = {
      },
      Action::Focus, std::nullopt, "Sed: SocketIo(the reply is larger than the bound of 4096 bytes",
      3000ms},
+    {"EndlessListReply", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.fault = Fault::Flood; }); }, Action::Search,
+     std::nullopt,
+     std::string(SOCKET_WORDS) + "SocketIo(the reply is larger than the bound of 67108864 bytes",
+     5500ms, 300},
+    {"EndlessAcknowledgement", Setup::Simulated,
+     [] { return plain([](Behaviour& b) { b.fault = Fault::Flood; }); }, Action::Focus,
+     std::nullopt, "Sed: SocketIo(the reply is larger than the bound of 4096 bytes", 5500ms, 300},
+    // Slow enough never to reach the bound: the time bound ends it.
+    {"EndlessTrickle", Setup::Simulated,
+     [] {
+         return plain([](Behaviour& b) {
+             b.fault = Fault::Flood;
+             b.chunk_bytes = 100;
+             b.chunk_pause = 1ms;
+         });
+     },
+     Action::Search, std::nullopt, std::string(SOCKET_WORDS) + "SocketIo(read timed out after 5000 ms",
+     5500ms, 300},
     {"ListFromAnotherUser", Setup::ForeignUser, {}, Action::Search, std::nullopt,
      std::string(SOCKET_WORDS) + "SocketIo(Permission denied: the socket is served by uid 65534",
      3000ms},
