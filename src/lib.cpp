@@ -23,25 +23,29 @@ using tessaly::boundary::PollResult;
 namespace frame = tessaly::frame;
 namespace search = tessaly::search;
 
-void zorvex_internal_init(AbiString config_dir) {
-    AbortGuard().run([&] { frame::init(config_dir); });
+// Each guard is made on the line of its entry point's definition, so that is
+// the line it reports; keep the two together.
+// clang-format off
+void zorvex_internal_init(AbiString config_dir) { const AbortGuard guard;
+    guard.run([&] { frame::init(config_dir); });
 }
 
-PluginInfo zorvex_internal_info() {
-    return AbortGuard().run([] { return frame::info(); });
+PluginInfo zorvex_internal_info() { const AbortGuard guard;
+    return guard.run([] { return frame::info(); });
 }
 
-uint64_t zorvex_internal_get_matches(AbiString input) {
-    return AbortGuard().run([&] { return frame::get_matches(input, &search::get_matches); });
+uint64_t zorvex_internal_get_matches(AbiString input) { const AbortGuard guard;
+    return guard.run([&] { return frame::get_matches(input, &search::get_matches); });
 }
 
-PollResult zorvex_internal_poll_matches(uint64_t id) {
-    return AbortGuard().run([&] { return frame::poll_matches(id); });
+PollResult zorvex_internal_poll_matches(uint64_t id) { const AbortGuard guard;
+    return guard.run([&] { return frame::poll_matches(id); });
 }
 
-HandleResult zorvex_internal_handle_selection(Match selection) {
-    return AbortGuard().run([&] { return search::handle_selection(selection); });
+HandleResult zorvex_internal_handle_selection(Match selection) { const AbortGuard guard;
+    return guard.run([&] { return search::handle_selection(selection); });
 }
+// clang-format on
 
 PluginRef zorvex_internal_init_root_module() {
     return tessaly::boundary::build_root_module(

@@ -107,18 +107,22 @@ bool past(const timespec& deadline) {
            (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec);
 }
 
-void table_lock(uint8_t* state) {
-    AbortGuard().run([&] { lock_byte(state); });
+// Each guard is made on the line of its table function's definition, so that
+// is the line it reports; keep the two together.
+// clang-format off
+void table_lock(uint8_t* state) { const AbortGuard guard;
+    guard.run([&] { lock_byte(state); });
 }
-bool table_try_lock(uint8_t* state) {
-    return AbortGuard().run([&] { return try_lock_byte(state); });
+bool table_try_lock(uint8_t* state) { const AbortGuard guard;
+    return guard.run([&] { return try_lock_byte(state); });
 }
-void table_unlock(uint8_t* state) {
-    AbortGuard().run([&] { unlock_byte(state); });
+void table_unlock(uint8_t* state) { const AbortGuard guard;
+    guard.run([&] { unlock_byte(state); });
 }
-bool table_try_lock_for(uint8_t* state, Timeout timeout) {
-    return AbortGuard().run([&] { return try_lock_byte_for(state, timeout); });
+bool table_try_lock_for(uint8_t* state, Timeout timeout) { const AbortGuard guard;
+    return guard.run([&] { return try_lock_byte_for(state, timeout); });
 }
+// clang-format on
 
 }  // namespace
 

@@ -62,19 +62,19 @@ void reallocate(AbiVec<T>& vec, uint64_t new_capacity) {
 template <class T>
 void grow(AbiVec<T>& vec, uint64_t target, GrowMode mode) {
     uint64_t needed = target > vec.length ? target - vec.length : 0;
-    if (vec.capacity - vec.length >= needed) {
-        return;
-    }
-    uint64_t required = vec.length + needed;
-    uint64_t new_capacity = required;
-    if (mode == GrowMode::at_least) {
-        if (vec.capacity > UINT64_MAX / 2) {
-            fatal("capacity overflow");
+    if (vec.capacity - vec.length < needed) {
+        uint64_t required = vec.length + needed;
+        uint64_t new_capacity = required;
+        if (mode == GrowMode::at_least) {
+            if (vec.capacity > UINT64_MAX / 2) {
+                fatal("capacity overflow");
+            }
+            uint64_t doubled = vec.capacity * 2;
+            new_capacity = std::max({doubled, required, ElementRules<T>::floor});
         }
-        uint64_t doubled = vec.capacity * 2;
-        new_capacity = std::max({doubled, required, ElementRules<T>::floor});
+        reallocate(vec, new_capacity);
     }
-    reallocate(vec, new_capacity);
+    // Also when nothing had to grow.
     vec.vtable = ElementRules<T>::table();
 }
 
@@ -102,26 +102,29 @@ void destroy_elements(AbiVec<T>& vec) {
     }
 }
 
-// The host-facing table functions: each a guarded trampoline.
-
-TypeIdRecord table_type_id() {
-    return AbortGuard().run([] { return type_id(); });
+// The host-facing table functions: each a guarded trampoline. Each guard is
+// made on the line of its function's definition, so that is the line it
+// reports; keep the two together.
+// clang-format off
+TypeIdRecord table_type_id() { const AbortGuard guard;
+    return guard.run([] { return type_id(); });
 }
 
 template <class T>
-void table_destructor(AbiVec<T>* vec) {
-    AbortGuard().run([&] { destroy_elements(*vec); });
+void table_destructor(AbiVec<T>* vec) { const AbortGuard guard;
+    guard.run([&] { destroy_elements(*vec); });
 }
 
 template <class T>
-void table_grow(AbiVec<T>* vec, uint64_t target, GrowMode mode) {
-    AbortGuard().run([&] { grow(*vec, target, mode); });
+void table_grow(AbiVec<T>* vec, uint64_t target, GrowMode mode) { const AbortGuard guard;
+    guard.run([&] { grow(*vec, target, mode); });
 }
 
 template <class T>
-void table_shrink(AbiVec<T>* vec) {
-    AbortGuard().run([&] { shrink(*vec); });
+void table_shrink(AbiVec<T>* vec) { const AbortGuard guard;
+    guard.run([&] { shrink(*vec); });
 }
+// clang-format on
 
 constexpr uint64_t TABLE_FUNCTIONS = 0b1111;
 

@@ -98,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowCase{"rows_within_free_capacity", true, 1, 3, 3, EXACT, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Afterwards the vector names the plugin's own table, also when the target
+// asks for nothing new (an empty vector whose table is another library's).
+TEST(Growth, NamesThePluginsTableAlsoWhenNothingHadToGrow) {
+    for (GrowMode mode : {EXACT, AT_LEAST}) {
+        AbiVec<uint8_t> vec{unallocated_buffer<uint8_t>(), 0, 0, &testing::FOREIGN_TABLE};
+        BYTE_TABLE.grow_capacity_to(&vec, 0, mode);
+        EXPECT_EQ(vec.capacity, 0u);
+        EXPECT_EQ(vec.vtable, &BYTE_TABLE);
+    }
+}
+
 TEST(Shrink, EmptyRowsFreeTheBuffer) {
     AbiVec<Match> rows = prepared(MATCH_TABLE, 0, 5);
     MATCH_TABLE.shrink_to_fit(&rows);

@@ -1,11 +1,13 @@
 // A fatal failure that reaches an entry point or a table function ends the
 // host process: after the failure's own description, the guard writes its
-// location and two fixed lines, then exits with status 1 (not a signal).
+// location (the guarded function's definition) and two fixed lines, then
+// exits with status 1 (not a signal).
 
 #include <gtest/gtest.h>
 
 #include <string_view>
 
+#include "support/guard_writes.hpp"
 #include "support/plugin_host.hpp"
 
 namespace tessaly::host {
@@ -13,54 +15,9 @@ namespace {
 
 using namespace testing_support;
 
-// Matches standard error that ends in the guard's three writes, preceded by
-// the failure's own description.
-class GuardWrites : public ::testing::MatcherInterface<const std::string&> {
-  public:
-    bool MatchAndExplain(const std::string& err,
-                         ::testing::MatchResultListener* listener) const override {
-        static constexpr std::string_view TAIL =
-            "\nAttempted to panic across the ffi boundary.\nAborting to handle the panic...\n\n";
-        std::string_view rest = err;
-        if (!rest.ends_with(TAIL)) {
-            *listener << "standard error does not end in the guard's two fixed lines";
-            return false;
-        }
-        rest.remove_suffix(TAIL.size());
-        // Before them: "\nfile:" F "\nline:" N, after the failure's own description.
-        size_t line = rest.rfind("\nline:");
-        size_t file = rest.rfind("\nfile:", line);
-        if (line == std::string_view::npos || file == std::string_view::npos) {
-            *listener << "no \"\\nfile:\" and \"\\nline:\" location before them";
-            return false;
-        }
-        std::string_view number = rest.substr(line + 6);
-        std::string_view name = rest.substr(file + 6, line - file - 6);
-        std::string_view description = rest.substr(0, file);
-        bool digits = !number.empty() && number.find_first_not_of("0123456789") == number.npos;
-        if (!digits || name.empty() || name.find('\n') != name.npos) {
-            *listener << "malformed location \"" << name << ":" << number << "\"";
-            return false;
-        }
-        if (description.find_first_not_of(" \n") == description.npos) {
-            *listener << "no failure description before the guard's writes";
-            return false;
-        }
-        *listener << "guard at " << name << ":" << number;
-        return true;
-    }
-    void DescribeTo(std::ostream* os) const override {
-        *os << "a failure description, then \"\\nfile:F\\nline:N\\n\", \"Attempted to panic "
-               "across the ffi boundary.\\n\", \"Aborting to handle the panic...\\n\\n\"";
-    }
-};
-
-::testing::Matcher<const std::string&> guard_writes() {
-    return ::testing::MakeMatcher(new GuardWrites);
-}
-
 struct DeathCase {
     const char* name;
+    const char* guarded;  // the function whose guard ends the process
     void (*body)(const Host& host);
 };
 
@@ -71,14 +28,14 @@ void PrintTo(const DeathCase& c, std::ostream* os) {
 const DeathCase DEATHS[] = {
     // A capacity of every addressable byte and more: the plugin's byte table
     // cannot satisfy it.
-    {"ByteTableGrowOverflow",
+    {"ByteTableGrowOverflow", "table_grow",
      [](const Host& host) {
          boundary::PluginInfo info = host.plugin().info();
          info.name.inner.vtable->grow_capacity_to(&info.name.inner, UINT64_MAX,
                                                   boundary::GrowMode::exact);
      }},
     // target × 136 bytes overflows 64 bits.
-    {"MatchTableGrowOverflow",
+    {"MatchTableGrowOverflow", "table_grow",
      [](const Host& host) {
          uint64_t id = host.get_matches("rows:1");
          boundary::PollResult r = host.plugin().poll_matches(id);
@@ -91,9 +48,9 @@ const DeathCase DEATHS[] = {
          }
          r.rows.vtable->grow_capacity_to(&r.rows, UINT64_MAX / 100, boundary::GrowMode::at_least);
      }},
-    {"PolledFailingJob",
+    {"PolledFailingJob", "zorvex_internal_poll_matches",
      [](const Host& host) { (void)host.query("fatal", std::chrono::seconds(10)); }},
-    {"FailingSelection",
+    {"FailingSelection", "zorvex_internal_handle_selection",
      [](const Host& host) {
          (void)host.select(Row{"fatal", std::nullopt, false, std::nullopt, uint64_t{1}});
      }},
@@ -108,7 +65,7 @@ TEST_P(Guard, EndsTheProcessWithItsThreeWritesAndStatusOne) {
             GetParam().body(loaded(TESSALY_TESTBODIES_PATH));
             std::_Exit(4);  // the failure did not end the process
         },
-        ::testing::ExitedWithCode(1), guard_writes());
+        ::testing::ExitedWithCode(1), guard_writes(GetParam().guarded));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Guard, ::testing::ValuesIn(DEATHS),
