@@ -58,14 +58,16 @@ std::optional<std::string> read_settings_file(const std::string& path) {
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
 
-    // The size is only a hint (the file may change while we read); one byte
-    // more lets the end show without a second allocation.
+    // The reported size is not trusted (a sparse file reports any size it
+    // likes, and the file may change while it is read): the buffer grows one
+    // chunk at a time, up to one byte past the bound: enough to show that a
+    // file is too long without reading the rest of it.
+    constexpr std::size_t limit = MAX_SETTINGS_BYTES + 1;
     std::string text;
-    text.resize(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)) + 1);
     std::size_t used = 0;
-    for (;;) {
+    while (used < limit) {
         if (used == text.size())
-            text.resize(text.size() + std::max(text.size(), READ_CHUNK));
+            text.resize(std::min(text.size() + READ_CHUNK, limit));
         const ssize_t got = ::read(fd.get(), text.data() + used, text.size() - used);
         if (got < 0) {
             if (errno == EINTR)
@@ -76,6 +78,8 @@ std::optional<std::string> read_settings_file(const std::string& path) {
             break;
         used += static_cast<std::size_t>(got);
     }
+    if (used > MAX_SETTINGS_BYTES)
+        return std::nullopt;
     text.resize(used);
     return text;
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -41,10 +43,28 @@ TEST_F(InitTest, ReadsPrefixFromTheDirectoryAsGiven) {
     EXPECT_EQ(init(dir_ + "/").prefix, "win");
 }
 
-TEST_F(InitTest, ReadsAFileLargerThanOneRead) {
-    const std::string filler(3 << 20, 'x');
-    write_settings("/*" + filler + "*/(prefix: \"" + filler + "\")");
-    EXPECT_EQ(init(dir_).prefix, filler);
+// A record of exactly `size` bytes whose prefix is all 'x'.
+std::string record_of_size(std::size_t size) {
+    const std::string frame = "(prefix: \"\")";
+    return "(prefix: \"" + std::string(size - frame.size(), 'x') + "\")";
+}
+
+// A settings file holds at most 1 MiB: one of exactly 1,048,576 bytes (many
+// reads long) is read whole, one byte more makes the file malformed.
+TEST_F(InitTest, ReadsAFileOfOneMebibyteAndNoMore) {
+    write_settings(record_of_size(1048576));
+    EXPECT_EQ(init(dir_).prefix, std::string(1048576 - 12, 'x'));
+    write_settings(record_of_size(1048577));
+    EXPECT_EQ(init(dir_).prefix, "");
+}
+
+// The size a file reports is not a promise: a sparse file of 64 GB costs
+// nothing to make and must cost the reader no more than a small one.
+TEST_F(InitTest, SparseSixtyFourGigabyteFileGivesDefault) {
+    const std::string path = dir_ + "/tessaly.ron";
+    write_settings("(prefix: \"win\")");
+    ASSERT_EQ(::truncate(path.c_str(), off_t{64} << 30), 0) << std::strerror(errno);
+    EXPECT_EQ(init(dir_).prefix, "");
 }
 
 TEST_F(InitTest, MissingFileGivesDefault) {

@@ -1,0 +1,72 @@
+// Rows of the fault matrix whose fault comes from the host's side rather than
+// the compositor's: a settings file that lies about its size. Each row runs in
+// a process of its own.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "support/compositor.hpp"
+#include "host.hpp"
+#include "support/plugin_host.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tessaly::compositor::testing::StderrCapture;
+using tessaly::host::Host;
+using tessaly::host::testing_support::ConfigDir;
+using tessaly::host::testing_support::loaded;
+using tessaly::host::testing_support::settled_account;
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// A sparse "tessaly.ron" reporting 64 GB: every init job reads at most about
+// a mebibyte of it, gives the default settings without a word, and leaves the
+// settings slot sound for the init jobs after it.
+TEST(HostFaults, SparseSixtyFourGigabyteSettingsFileGivesTheDefaultAndLaterInitsWork) {
+    ConfigDir sparse("tessaly-sparse");
+    const std::string file = sparse.path() + "/tessaly.ron";
+    std::ofstream(file) << "(prefix: \"win\")";
+    ASSERT_EQ(truncate(file.c_str(), off_t{64} << 30), 0) << std::strerror(errno);
+    ConfigDir sound("tessaly-sound");
+    std::ofstream(sound.path() + "/tessaly.ron") << "(prefix: \"win\")";
+    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const long rss_before = peak_rss_kib();
+    const auto start = std::chrono::steady_clock::now();
+    StderrCapture capture;
+    host.init(sparse.path());
+    host.init(sparse.path());
+    host.init(sound.path());
+    // Each init job gives its directory text back once it has read the file,
+    // and the jobs read one after another: all three are back once all three
+    // reads are done.
+    EXPECT_EQ(settled_account(0).live(), 0u);
+    const auto took = std::chrono::steady_clock::now() - start;
+    // A fatal failure of a read (or a marked lock for the jobs after it)
+    // would have described itself here.
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_LT(took, 5s);
+    const long growth_kib = peak_rss_kib() - rss_before;
+    EXPECT_LT(growth_kib, 64 * 1024) << "peak RSS grew by " << growth_kib << " KiB";
+    std::printf("sparse settings file: three init jobs in %lld ms, peak RSS growth %ld KiB\n",
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
+                growth_kib);
+}
+
+}  // namespace
