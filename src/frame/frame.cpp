@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "boundary/guard.hpp"
@@ -16,8 +15,6 @@ namespace tessaly::frame {
 namespace {
 
 using boundary::AbiString;
-using boundary::AbiVec;
-using boundary::Match;
 using boundary::Owned;
 
 StateSlot& state_slot() {
@@ -37,14 +34,13 @@ settings::Config read_settings(Owned<AbiString> config_dir) {
 // Runs on its own detached thread. A fatal failure ends this job only: the
 // lock, if held, is released with its failed mark set and the slot keeps what
 // it held.
-void run_init_job(AbiString config_dir) noexcept {
+void run_init_job(Owned<AbiString> config_dir) noexcept {
     try {
-        Owned<AbiString> dir(config_dir);
         auto held = state_slot().lock();
         if (held.failed()) {
             fatal("the settings slot's lock is marked failed");
         }
-        held.value() = read_settings(std::move(dir));
+        held.value() = read_settings(std::move(config_dir));
     } catch (...) {
         boundary::describe_current_failure(SourcePlace::here());
     }
@@ -52,9 +48,9 @@ void run_init_job(AbiString config_dir) noexcept {
 
 // Runs on its own thread; the cell is its only contact with the frame, and
 // giving up its hold is its very last act.
-void run_match_worker(ResultCell* cell, SearchBody search, AbiString input) noexcept {
+void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input) noexcept {
     try {
-        cell->store_rows(search(input));
+        cell->store_rows(search(input.release()));
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {
@@ -64,16 +60,7 @@ void run_match_worker(ResultCell* cell, SearchBody search, AbiString input) noex
         boundary::describe_current_failure(SourcePlace::here());
         cell->store_failure("an exception of unknown type");
     }
-    cell->give_up();
-}
-
-template <class Start>
-std::thread start_thread(Start&& start, const char* what) {
-    try {
-        return std::forward<Start>(start)();
-    } catch (const std::system_error& e) {
-        fatal(std::string("cannot start ") + what + ": " + e.what());
-    }
+    cell.reset();
 }
 
 boundary::PollResult tag_only(uint8_t tag) {
@@ -85,19 +72,11 @@ boundary::PollResult tag_only(uint8_t tag) {
 }  // namespace
 
 void init(AbiString config_dir) {
-    Owned<AbiString> dir(config_dir);
-    std::thread job = start_thread(
-        [&] {
-            AbiString moved = dir.release();
-            try {
-                return std::thread(run_init_job, moved);
-            } catch (...) {
-                Owned<AbiString> back(moved);  // the thread never started: still ours
-                throw;
-            }
-        },
-        "the init job");
-    job.detach();
+    // The thread's body owns the directory text: if the thread cannot be
+    // started, the text goes with the body.
+    WorkerThread::start([dir = Owned<AbiString>(config_dir)]() mutable noexcept {
+        run_init_job(std::move(dir));
+    }, "the init job").detach();
 }
 
 boundary::PluginInfo info() {
@@ -111,20 +90,12 @@ uint64_t get_matches(AbiString input, SearchBody search) {
 
     Owned<AbiString> text(input);
     ResultCell* cell = ResultCell::create();
-    CellHold worker_hold(cell);
     CellHold job_hold(cell);
-    std::thread worker = start_thread(
-        [&] {
-            AbiString moved = text.release();
-            try {
-                std::thread t(run_match_worker, cell, search, moved);
-                // The worker now owns its hold and gives it up itself.
-                (void)worker_hold.release();
-                return t;
-            } catch (...) {
-                Owned<AbiString> back(moved);
-                throw;
-            }
+    // The worker's body holds its own share of the cell and the typed text;
+    // if the thread cannot be started, both go with the body.
+    WorkerThread worker = WorkerThread::start(
+        [hold = CellHold(cell), search, typed = std::move(text)]() mutable noexcept {
+            run_match_worker(std::move(hold), search, std::move(typed));
         },
         "a match worker");
     MatchJob job(std::move(worker), std::move(job_hold), id);
@@ -163,11 +134,10 @@ boundary::PollResult poll_matches(uint64_t id) {
         finished = std::move(slot);
         slot.reset();
     }
-    try {
-        // The worker has stored its result; this waits at most for its exit.
-        finished->worker.join();
-    } catch (const std::system_error& e) {
-        fatal(std::string("cannot join a finished match worker: ") + e.what());
+    // The worker has stored its result; this waits at most for its exit.
+    if (const int error = finished->worker.join(); error != 0) {
+        fatal(std::string("cannot join a finished match worker: ") +
+              std::generic_category().message(error));
     }
     boundary::PollResult ready = tag_only(boundary::POLL_READY);
     ready.rows = finished->cell->take_rows();

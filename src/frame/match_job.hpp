@@ -1,21 +1,23 @@
 #pragma once
 // The job entry in the job slot: the match worker's thread and the job's hold
 // on the worker's ResultCell. Dropping a job that was not joined detaches its
-// thread and gives up its hold; nothing stops or signals the worker.
+// thread and gives up its hold; nothing stops or signals the worker. Dropping
+// never throws, so a job can go while a fatal failure unwinds.
 
 #include <cstdint>
-#include <thread>
+#include <utility>
 
 #include "frame/result_cell.hpp"
+#include "frame/worker_thread.hpp"
 
 namespace tessaly::frame {
 
 struct MatchJob {
-    std::thread worker;
+    WorkerThread worker;
     CellHold cell;
     uint64_t id = 0;
 
-    MatchJob(std::thread w, CellHold c, uint64_t job_id) noexcept
+    MatchJob(WorkerThread w, CellHold c, uint64_t job_id) noexcept
         : worker(std::move(w)), cell(std::move(c)), id(job_id) {}
     MatchJob(MatchJob&&) noexcept = default;
     MatchJob& operator=(MatchJob&& other) noexcept {
@@ -31,9 +33,7 @@ struct MatchJob {
 
   private:
     void release() noexcept {
-        if (worker.joinable()) {
-            worker.detach();
-        }
+        worker.detach();
         cell.reset();
     }
 };

@@ -1,10 +1,12 @@
 // Rows of the fault matrix whose fault comes from the host's side rather than
-// the compositor's: a settings file that lies about its size. Each row runs in
-// a process of its own.
+// the compositor's: a settings file that lies about its size, and a host that
+// uses the plugin in a forked child. Each row runs in a process of its own.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,8 +15,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "support/compositor.hpp"
+#include "support/guard_writes.hpp"
 #include "host.hpp"
 #include "support/plugin_host.hpp"
 
@@ -23,8 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using tessaly::compositor::testing::StderrCapture;
 using tessaly::host::Host;
+using tessaly::host::PollState;
 using tessaly::host::testing_support::ConfigDir;
+using tessaly::host::testing_support::guard_writes;
 using tessaly::host::testing_support::loaded;
+using tessaly::host::testing_support::poll_until_settled;
 using tessaly::host::testing_support::settled_account;
 
 long peak_rss_kib() {
@@ -67,6 +74,49 @@ TEST(HostFaults, SparseSixtyFourGigabyteSettingsFileGivesTheDefaultAndLaterInits
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 growth_kib);
+}
+
+size_t thread_count() {
+    size_t n = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (dirent* entry = readdir(tasks)) {
+            n += entry->d_name[0] != '.';
+        }
+        closedir(tasks);
+    }
+    return n;
+}
+
+// Runs in the death test's process: a search whose worker has finished but
+// was never joined, then a fork. In the child, the thread library hands the
+// next worker the finished one's thread record, so dropping the old job (a
+// copy from the parent) detaches the new worker, and joining that worker when
+// its job is polled fails. The failure must end the child through
+// poll_matches' guard with status 1, not by a signal from a destructor.
+[[noreturn]] void fork_after_an_unjoined_search(const Host& host) {
+    const size_t before = thread_count();
+    (void)host.get_matches("");
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (thread_count() > before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        (void)poll_until_settled(host, host.get_matches(""));
+        std::_Exit(4);  // the join did not fail, or its failure did not end the child
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) {
+        std::_Exit(5);
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+TEST(HostFaults, FailedJoinInAForkedChildEndsThroughTheGuard) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+    EXPECT_EXIT(fork_after_an_unjoined_search(loaded(TESSALY_PLUGIN_PATH)),
+                ::testing::ExitedWithCode(1), guard_writes("zorvex_internal_poll_matches"));
 }
 
 }  // namespace
