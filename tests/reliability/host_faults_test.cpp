@@ -2,7 +2,6 @@
 // the compositor's: a settings file that lies about its size, and a host that
 // uses the plugin in a forked child. Each row runs in a process of its own.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -33,6 +32,7 @@ using tessaly::host::testing_support::guard_writes;
 using tessaly::host::testing_support::loaded;
 using tessaly::host::testing_support::poll_until_settled;
 using tessaly::host::testing_support::settled_account;
+using tessaly::host::testing_support::thread_count;
 
 long peak_rss_kib() {
     rusage usage{};
@@ -74,17 +74,6 @@ TEST(HostFaults, SparseSixtyFourGigabyteSettingsFileGivesTheDefaultAndLaterInits
                 static_cast<long long>(
                     std::chrono::duration_cast<std::chrono::milliseconds>(took).count()),
                 growth_kib);
-}
-
-size_t thread_count() {
-    size_t n = 0;
-    if (DIR* tasks = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(tasks)) {
-            n += entry->d_name[0] != '.';
-        }
-        closedir(tasks);
-    }
-    return n;
 }
 
 // Runs in the death test's process: a search whose worker has finished but

@@ -4,7 +4,6 @@
 // every host string must come back exactly once, and nothing may leak or race
 // (this suite also runs under LeakSanitizer and ThreadSanitizer).
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -32,23 +31,13 @@ using tessaly::host::Row;
 using tessaly::host::testing_support::loaded;
 using tessaly::host::testing_support::poll_until_settled;
 using tessaly::host::testing_support::settled_account;
+using tessaly::host::testing_support::thread_count;
 
 constexpr uint64_t KEYSTROKES = 20000;
 constexpr size_t WINDOWS = 30;
 constexpr uint64_t SEED = 11;
 
 const char* const TEXTS[] = {"", "f", "fi", "fir", "fire", "k", "ki", "kit", "Term", "é", "x: y"};
-
-size_t thread_count() {
-    size_t n = 0;
-    if (DIR* d = opendir("/proc/self/task")) {
-        while (dirent* e = readdir(d)) {
-            n += e->d_name[0] != '.';
-        }
-        closedir(d);
-    }
-    return n;
-}
 
 struct ConfigDir {
     std::string path;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <stdlib.h>
 
 #include <chrono>
@@ -76,6 +77,18 @@ inline Poll poll_until_settled(const Host& host, uint64_t id,
         p = host.poll(id);
     }
     return p;
+}
+
+// Threads of this process now, as /proc lists them.
+inline size_t thread_count() {
+    size_t n = 0;
+    if (DIR* tasks = ::opendir("/proc/self/task")) {
+        while (dirent* entry = ::readdir(tasks)) {
+            n += entry->d_name[0] != '.';
+        }
+        ::closedir(tasks);
+    }
+    return n;
 }
 
 inline const char* state_name(PollState s) {
