@@ -6,7 +6,8 @@
 // What must always hold: a score exactly when the pattern is a subsequence of
 // the choice under the case rule (checked by a naive test written here), the
 // scores of the plain transcription of the rules when no cell limit applies,
-// the same score on a second call (reused buffers), and no undefined behaviour.
+// the same score on a second call (reused buffers) and with the pattern
+// prepared once, and no undefined behaviour.
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (scorer.fuzzy_match(choice, pattern) != score) {
+        std::abort();
+    }
+    if (scorer.fuzzy_match(choice, scorer.prepare(pattern)) != score) {
         std::abort();
     }
     if (scorer.cell_limit == 0 && choice_points.size() * pattern_points.size() < 200000 &&

@@ -74,9 +74,19 @@ std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept {
     return decode_into(text, out, [](char32_t c) { return c; });
 }
 
-std::size_t decode_narrow(std::string_view text, unsigned char* out) noexcept {
-    return decode_into(text, out, [](char32_t c) {
-        return static_cast<unsigned char>(c < 0x80 ? c : NARROW_OTHER);
+std::size_t decode_narrow(std::string_view text, unsigned char* out,
+                          std::u32string_view kept) noexcept {
+    return decode_into(text, out, [kept](char32_t c) {
+        if (c < 0x80) {
+            return static_cast<unsigned char>(c);
+        }
+        // `kept` holds a pattern's few characters above ASCII: a short walk.
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            if (kept[k] == c) {
+                return static_cast<unsigned char>(NARROW_KEPT + k);
+            }
+        }
+        return NARROW_OTHER;
     });
 }
 

@@ -13,15 +13,19 @@ namespace tessaly {
 // (a text never has more code points than bytes). Returns the number written.
 std::size_t decode_utf8(std::string_view text, char32_t* out) noexcept;
 
-// Every character above ASCII in a narrowed text.
+// In a narrowed text: every character above ASCII that is not kept, and the
+// byte that stands for the first kept one.
 inline constexpr unsigned char NARROW_OTHER = 0x80;
+inline constexpr unsigned char NARROW_KEPT = 0x81;
+// How many characters a narrowed text can keep apart.
+inline constexpr std::size_t NARROW_KEPT_MOST = 0x100 - NARROW_KEPT;
 
 // Decodes `text` as decode_utf8 does but writes one byte per code point: the
-// code point itself when it is ASCII, NARROW_OTHER otherwise. Against an
-// ASCII pattern the bytes score exactly as the code points do: every
-// character above ASCII is Plain and equals no ASCII character, in either
-// case mode, and so does NARROW_OTHER.
-std::size_t decode_narrow(std::string_view text, unsigned char* out) noexcept;
+// code point itself when it is ASCII, NARROW_KEPT + k for kept[k], and
+// NARROW_OTHER for every other one. `kept` holds at most NARROW_KEPT_MOST
+// distinct code points above ASCII.
+std::size_t decode_narrow(std::string_view text, unsigned char* out,
+                          std::u32string_view kept = {}) noexcept;
 
 // True when every byte is below 0x80, so byte and code-point indices agree.
 bool is_ascii(std::string_view text) noexcept;

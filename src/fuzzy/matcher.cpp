@@ -8,6 +8,7 @@
 #include "core/utf8_codec.hpp"
 #include "fuzzy/cell_step.hpp"
 #include "fuzzy/matrix_cell.hpp"
+#include "fuzzy/pattern.hpp"
 #include "fuzzy/prefilter.hpp"
 #include "fuzzy/row_costs.hpp"
 #include "fuzzy/sparse_rows.hpp"
@@ -175,7 +176,7 @@ template <class Ch>
 std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch> choice,
                          std::basic_string_view<Ch> pattern, const std::size_t* first,
                          bool case_sensitive, ScratchBuffers& scratch) {
-    const RowCosts costs = row_costs(scorer.settings);
+    const RowCosts& costs = scratch.costs_for(scorer.settings);
     const std::size_t cell_count = 2 * (choice.size() + 1);
     if (scorer.cell_limit != 0 && scorer.cell_limit < cell_count) {
         return simple_pass(choice, pattern, first, case_sensitive, costs);
@@ -199,6 +200,14 @@ std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
     return ScoredMatch{*result, {}};
 }
 
+std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
+                                                        const PreparedPattern& pattern) const {
+    if (pattern.text().empty()) {
+        return 0;
+    }
+    return score(choice, pattern.parts());
+}
+
 std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
                                                   std::string_view pattern) const {
     if (pattern.empty()) {
@@ -206,56 +215,69 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
     }
     const bool case_sensitive = resolve_case(case_rule, pattern);
     if (is_ascii(pattern)) {
-        // Most candidates fail here, on the raw bytes, before any decoding and
-        // before the thread's buffers are even looked up.
-        std::size_t on_stack[32];
-        std::size_t* const first = pattern.size() <= std::size(on_stack)
-                                       ? on_stack
-                                       : room(buffers_.local().first_positions, pattern.size());
-        if (!ascii_subsequence(choice, pattern, case_sensitive, first)) {
-            if (!keep_buffers) {
-                buffers_.local().release();
-            }
-            return std::nullopt;
-        }
-        if (is_ascii(choice)) {
-            // Bytes are code points here: the texts are scored in place and the
-            // byte scan's offsets are the first positions.
-            ScratchBuffers& scratch = buffers_.local();
-            const std::int64_t result = score_found(*this, bytes_of(choice), bytes_of(pattern),
-                                                    first, case_sensitive, scratch);
-            if (!keep_buffers) {
-                scratch.release();
-            }
-            return result;
-        }
-        // Only ASCII characters can match: the choice is scored as bytes, one
-        // per code point.
-        ScratchBuffers& scratch = buffers_.local();
-        unsigned char* const narrow = room(scratch.narrow_choice, choice.size());
-        const std::size_t m = decode_narrow(choice, narrow);
-        const std::string_view narrowed(reinterpret_cast<const char*>(narrow), m);
-        std::optional<std::int64_t> result;
-        if (ascii_subsequence(narrowed, pattern, case_sensitive, first)) {
-            result = score_found(*this, Bytes(narrow, m), bytes_of(pattern), first, case_sensitive,
-                                 scratch);
-        }
-        if (!keep_buffers) {
-            scratch.release();
-        }
-        return result;
+        // An ASCII pattern is its own narrowed form: nothing to work out.
+        return score(choice,
+                     detail::PatternParts{pattern, case_sensitive, true, true, pattern, {}, {}});
     }
     ScratchBuffers& scratch = buffers_.local();
-    char32_t* choice_points = room(scratch.choice_buffer, choice.size());
-    const std::size_t m = decode_utf8(choice, choice_points);
-    char32_t* pattern_points = room(scratch.pattern_buffer, pattern.size());
-    const std::size_t n = decode_utf8(pattern, pattern_points);
-    const std::u32string_view choice_text(choice_points, m);
-    const std::u32string_view pattern_text(pattern_points, n);
+    char32_t* const points = room(scratch.pattern_buffer, pattern.size());
+    const std::size_t n = decode_utf8(pattern, points);
+    char* const narrowed = room(scratch.pattern_bytes, n);
+    char32_t* const kept = room(scratch.pattern_kept, n);
+    std::size_t kept_count = 0;
+    const bool narrowable =
+        detail::narrow_points(std::u32string_view(points, n), narrowed, kept, kept_count);
+    return score(choice, detail::PatternParts{pattern, case_sensitive, false, narrowable,
+                                              std::string_view(narrowed, n),
+                                              std::u32string_view(kept, kept_count),
+                                              std::u32string_view(points, n)});
+}
+
+std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
+                                                  const detail::PatternParts& pattern) const {
+    const bool case_sensitive = pattern.case_sensitive;
+    // Most candidates fail here, on the raw bytes, before any decoding and,
+    // for an ASCII pattern, before the thread's buffers are even looked up.
+    std::size_t on_stack[32];
+    std::size_t* first_bytes = nullptr;
+    if (pattern.ascii) {
+        first_bytes = pattern.text.size() <= std::size(on_stack)
+                          ? on_stack
+                          : room(buffers_.local().first_positions, pattern.text.size());
+    }
+    if (!byte_subsequence(choice, pattern.text, case_sensitive, first_bytes)) {
+        if (!keep_buffers) {
+            buffers_.local().release();
+        }
+        return std::nullopt;
+    }
+
+    ScratchBuffers& scratch = buffers_.local();
     std::optional<std::int64_t> result;
-    std::size_t* const first = room(scratch.first_positions, n);
-    if (cheap_matches_into(choice_text, pattern_text, case_sensitive, first)) {
-        result = score_found(*this, choice_text, pattern_text, first, case_sensitive, scratch);
+    if (pattern.ascii && is_ascii(choice)) {
+        // Bytes are code points here: the texts are scored in place and the
+        // byte scan's offsets are the first positions.
+        result = score_found(*this, bytes_of(choice), bytes_of(pattern.text), first_bytes,
+                             case_sensitive, scratch);
+    } else if (pattern.narrowable) {
+        std::size_t* const first = pattern.narrowed.size() <= std::size(on_stack)
+                                       ? on_stack
+                                       : room(scratch.first_positions, pattern.narrowed.size());
+        unsigned char* const narrow = room(scratch.narrow_choice, choice.size());
+        const std::size_t m = decode_narrow(choice, narrow, pattern.kept);
+        const std::string_view narrowed(reinterpret_cast<const char*>(narrow), m);
+        if (byte_subsequence(narrowed, pattern.narrowed, case_sensitive, first)) {
+            result = score_found(*this, Bytes(narrow, m), bytes_of(pattern.narrowed), first,
+                                 case_sensitive, scratch);
+        }
+    } else {
+        char32_t* const choice_points = room(scratch.choice_buffer, choice.size());
+        const std::u32string_view choice_text(choice_points, decode_utf8(choice, choice_points));
+        std::size_t* const first = room(scratch.first_positions, pattern.points.size());
+        if (cheap_matches_into(choice_text, pattern.points, case_sensitive, first)) {
+            result =
+                score_found(*this, choice_text, pattern.points, first, case_sensitive, scratch);
+        }
     }
     if (!keep_buffers) {
         scratch.release();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzzy/char_class.hpp"
+#include "fuzzy/pattern.hpp"
 #include "fuzzy/score_settings.hpp"
 #include "fuzzy/scratch.hpp"
 
@@ -48,6 +49,13 @@ class VorloMatcherV2 {
 
     std::optional<ScoredMatch> fuzzy(std::string_view choice, std::string_view pattern) const;
 
+    // The pattern prepared under this scorer's case rule, for scoring many
+    // choices against it: the same scores as fuzzy_match with its text, with
+    // the pattern's own work done once.
+    PreparedPattern prepare(std::string_view pattern) const { return {pattern, case_rule}; }
+    std::optional<std::int64_t> fuzzy_match(std::string_view choice,
+                                            const PreparedPattern& pattern) const;
+
     // The linear fast path over decoded texts and the prefilter's list.
     std::int64_t simple_match(std::u32string_view choice, std::u32string_view pattern,
                               std::span<const std::size_t> first_positions,
@@ -58,6 +66,8 @@ class VorloMatcherV2 {
 
   private:
     std::optional<std::int64_t> score(std::string_view choice, std::string_view pattern) const;
+    std::optional<std::int64_t> score(std::string_view choice,
+                                      const detail::PatternParts& pattern) const;
 
     ScratchPool buffers_;
 };

@@ -73,8 +73,8 @@ const unsigned char* find_byte(const unsigned char* p, const unsigned char* cons
 
 }  // namespace
 
-bool ascii_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
-                       std::size_t* byte_positions) noexcept {
+bool byte_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
+                      std::size_t* byte_positions) noexcept {
     const auto* const begin = reinterpret_cast<const unsigned char*>(candidate.data());
     const auto* const end = begin + candidate.size();
     const auto* p = begin;

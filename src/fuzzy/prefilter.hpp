@@ -22,12 +22,14 @@ template <class Ch>
 bool cheap_matches_into(std::basic_string_view<Ch> candidate, std::basic_string_view<Ch> pattern,
                         bool case_sensitive, std::size_t* first_positions) noexcept;
 
-// Whether the ASCII `pattern` is a subsequence of the raw UTF-8 `candidate`.
-// Exact, not an estimate: in UTF-8 an ASCII byte is always an ASCII character,
-// so rejected candidates are never decoded. When `byte_positions` is given
-// (room for pattern.size() entries) it receives the greedy byte offsets, which
-// are the first positions themselves when the candidate is ASCII.
-bool ascii_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
-                       std::size_t* byte_positions = nullptr) noexcept;
+// Whether the bytes of `pattern` are a subsequence of the bytes of
+// `candidate`, ASCII letters folded unless `case_sensitive`. For an ASCII
+// pattern this is exactly the code-point pass (in UTF-8 an ASCII byte is
+// always an ASCII character), so rejected candidates are never decoded; for
+// any other pattern it is a condition every match meets, since characters
+// above ASCII never fold. When `byte_positions` is given (room for
+// pattern.size() entries) it receives the greedy byte offsets.
+bool byte_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
+                      std::size_t* byte_positions = nullptr) noexcept;
 
 }  // namespace tessaly::fuzzy

@@ -16,6 +16,8 @@ struct ScoreSettings {
     std::int32_t camel_bonus = 6;
     std::int32_t run_bonus = 4;
     std::int32_t case_penalty = -2;
+
+    bool operator==(const ScoreSettings&) const = default;
 };
 
 }  // namespace tessaly::fuzzy

@@ -14,7 +14,75 @@ void ScratchBuffers::release() {
     last_positions = {};
     match_columns = {};
     narrow_choice = {};
+    pattern_bytes = {};
+    pattern_kept = {};
 }
+
+namespace {
+
+template <class T>
+std::size_t capacity_bytes(const std::vector<T>& buffer) {
+    return buffer.capacity() * sizeof(T);
+}
+
+std::size_t held_bytes(const ScratchBuffers& set) {
+    return capacity_bytes(set.cell_buffer) + capacity_bytes(set.choice_buffer) +
+           capacity_bytes(set.pattern_buffer) + capacity_bytes(set.first_positions) +
+           capacity_bytes(set.last_positions) + capacity_bytes(set.match_columns) +
+           capacity_bytes(set.narrow_choice) + capacity_bytes(set.pattern_bytes) +
+           capacity_bytes(set.pattern_kept);
+}
+
+// Sets whose scorer or thread has gone, kept for the next scorer's threads:
+// each keystroke searches on a new thread with a new scorer, and would
+// otherwise grow every buffer again. Few sets, none large, so what stays
+// allocated is bounded.
+class SpareSets {
+  public:
+    static constexpr std::size_t MOST_SETS = 4;
+    static constexpr std::size_t MOST_BYTES_PER_SET = std::size_t{1} << 20;
+
+    std::unique_ptr<ScratchBuffers> take() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (!sets_.empty()) {
+                std::unique_ptr<ScratchBuffers> set = std::move(sets_.back());
+                sets_.pop_back();
+                return set;
+            }
+        }
+        return std::make_unique<ScratchBuffers>();
+    }
+
+    // Keeps `set` if there is room for it; frees it otherwise, outside the lock.
+    void give(std::unique_ptr<ScratchBuffers> set) {
+        if (held_bytes(*set) <= MOST_BYTES_PER_SET) {
+            const std::lock_guard lock(mutex_);
+            if (sets_.size() < MOST_SETS) {
+                sets_.push_back(std::move(set));
+                return;
+            }
+        }
+    }
+
+    std::size_t count() {
+        const std::lock_guard lock(mutex_);
+        return sets_.size();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<ScratchBuffers>> sets_;
+};
+
+// Never destroyed: threads that outlive the process's static objects (the
+// plugin's superseded workers) may still hand a set back while it exits.
+SpareSets& spare_sets() {
+    static SpareSets* const spares = new SpareSets;
+    return *spares;
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -23,17 +91,23 @@ struct ScratchRegistry {
     bool alive = true;
     std::vector<std::unique_ptr<ScratchBuffers>> sets;
 
-    // Frees `set` unless the pool has already freed every set.
+    // Hands `set` back unless the pool has already let go of every set.
     void drop(ScratchBuffers* set) {
-        const std::lock_guard lock(mutex);
-        if (!alive) {
-            return;
-        }
-        const auto it = std::find_if(sets.begin(), sets.end(),
-                                     [set](const auto& owned) { return owned.get() == set; });
-        if (it != sets.end()) {
+        std::unique_ptr<ScratchBuffers> owned;
+        {
+            const std::lock_guard lock(mutex);
+            if (!alive) {
+                return;
+            }
+            const auto it = std::find_if(sets.begin(), sets.end(),
+                                         [set](const auto& entry) { return entry.get() == set; });
+            if (it == sets.end()) {
+                return;
+            }
+            owned = std::move(*it);
             sets.erase(it);
         }
+        spare_sets().give(std::move(owned));
     }
 
     bool is_alive() {
@@ -81,6 +155,9 @@ ScratchPool::~ScratchPool() {
         registry_->alive = false;
         doomed.swap(registry_->sets);
     }
+    for (std::unique_ptr<ScratchBuffers>& set : doomed) {
+        spare_sets().give(std::move(set));
+    }
 }
 
 ScratchBuffers& ScratchPool::local() const {
@@ -98,7 +175,7 @@ ScratchBuffers& ScratchPool::first_use() const {
     // long-lived thread that goes through many scorers keeps no trail of them.
     std::erase_if(entries, [](const ThreadEntry& entry) { return !entry.registry->is_alive(); });
 
-    auto owned = std::make_unique<ScratchBuffers>();
+    std::unique_ptr<ScratchBuffers> owned = spare_sets().take();
     ScratchBuffers* set = owned.get();
     entries.reserve(entries.size() + 1);
     {
@@ -107,6 +184,10 @@ ScratchBuffers& ScratchPool::first_use() const {
     }
     entries.push_back(ThreadEntry{id_, set, registry_});
     return *set;
+}
+
+std::size_t ScratchPool::spare_sets_now() {
+    return spare_sets().count();
 }
 
 std::size_t ScratchPool::live_sets() const {

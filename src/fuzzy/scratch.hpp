@@ -1,10 +1,13 @@
 #pragma once
 // Per-thread scratch buffers owned by one scorer. A thread finds its own set
 // without a lock; the lock is taken only when a thread first uses the scorer,
-// when it exits, and when the scorer is destroyed. Sets die with whichever
-// comes first, the thread or the scorer, and the survivor never touches a
-// freed set: the scorer's identity is never reused, so a thread's stale entry
-// for a destroyed scorer can never be found again.
+// when it exits, and when the scorer is destroyed. Sets leave the scorer with
+// whichever goes first, the thread or the scorer, and the survivor never
+// touches a set it let go of: the scorer's identity is never reused, so a
+// thread's stale entry for a destroyed scorer can never be found again. A set
+// that leaves goes to a small process-wide store of spare sets (a few, none
+// large, under a lock of its own held only to take or give one), from which
+// the next thread's first call takes its set with the storage already grown.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +15,8 @@
 #include <vector>
 
 #include "fuzzy/matrix_cell.hpp"
+#include "fuzzy/row_costs.hpp"
+#include "fuzzy/score_settings.hpp"
 
 namespace tessaly::fuzzy {
 
@@ -26,11 +31,30 @@ struct ScratchBuffers {
     // Two rows' lists of the choice positions where their pattern character
     // matches.
     std::vector<std::uint32_t> match_columns;
-    // The choice's characters as bytes, when an ASCII pattern is scored
-    // against a text that is not ASCII.
+    // The choice's characters as bytes, when it is not ASCII.
     std::vector<unsigned char> narrow_choice;
+    // A pattern that is not ASCII as bytes, and the characters its bytes
+    // above ASCII stand for.
+    std::vector<char> pattern_bytes;
+    std::vector<char32_t> pattern_kept;
+
+    // The costs of the settings this thread scored with last: worked out
+    // again only when the settings change.
+    const RowCosts& costs_for(const ScoreSettings& settings) {
+        if (!costs_known || !(settings == costs_settings)) {
+            costs = row_costs(settings);
+            costs_settings = settings;
+            costs_known = true;
+        }
+        return costs;
+    }
 
     void release();
+
+  private:
+    ScoreSettings costs_settings;
+    RowCosts costs{};
+    bool costs_known = false;
 };
 
 // Grows a buffer to at least `size` elements and never shrinks it, so a
@@ -61,6 +85,9 @@ class ScratchPool {
     // Number of sets alive right now (one per thread that used the pool and
     // has not exited).
     std::size_t live_sets() const;
+
+    // Number of spare sets kept for threads to come.
+    static std::size_t spare_sets_now();
 
   private:
     ScratchBuffers& first_use() const;

@@ -202,6 +202,41 @@ TEST_F(Filter, AgreesWithTheScorerOverManyBlocks) {
                          " lines that are not valid UTF-8\n");
 }
 
+// Patterns with characters above ASCII go through the same block scan as
+// ASCII ones, byte for byte. Lines whose bytes hold the pattern's bytes but
+// whose characters do not (U+00C3 U+00A9 holds the bytes of U+00E9) pass the
+// scan and are still left out; the output is the scorer's verdict on every
+// line, as without any scan.
+TEST_F(Filter, PatternsAboveAsciiAgreeWithTheScorerOverManyBlocks) {
+    const std::string titles[] = {
+        "firefox: notes \u2014 Mozilla Firefox",
+        "foot: todo \u2022 plan (2024)",
+        "code: caf\u00E9 d\u00E9j\u00E0.odt",
+        "code: \u00C3\u00A9t\u00E9 \u00C3\u00A0",
+        "kitty: ~/src/\u00C9cole",
+        "Slack: d\u00E9j\u00E0 vu \u2014 #plan",
+        "mpv: \U0001F600 \u2022 music",
+    };
+    std::vector<std::string> lines;
+    std::string input;
+    for (int i = 0; i < 60000; ++i) {
+        std::string line = titles[static_cast<std::size_t>(i) % std::size(titles)];
+        line += " " + std::to_string(i);
+        input += line + "\n";
+        lines.push_back(std::move(line));
+    }
+    for (const std::string pattern : {"\u2014mf", "\u2022pl", "d\u00E9j\u00E0", "\u00E9", "\u00C9c",
+                                      "\U0001F600m", "\u00E9t\u00E9"}) {
+        const Outcome r = run({"--scores", pattern}, input);
+        const std::string expected = expected_output(lines, pattern, true);
+        EXPECT_EQ(r.out, expected) << pattern;
+        // The bytes of the last pattern line up in some lines, its characters
+        // in none.
+        EXPECT_EQ(r.status, expected.empty() ? 1 : 0) << pattern;
+    }
+    EXPECT_EQ(expected_output(lines, "\u00E9t\u00E9", false), "");
+}
+
 TEST_F(Filter, AOneMegabyteLine) {
     const std::string long_line = "f" + std::string((1u << 20) + 100, 'x') + "b";
     const std::string input = "foo bar\n" + long_line + "\nlast fb\n";

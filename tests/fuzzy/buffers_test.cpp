@@ -153,5 +153,48 @@ TEST(ScratchBuffers, ThreadExitRacesScorerDestruction) {
     }
 }
 
+// Each keystroke searches on a new thread with a new scorer: the buffers one
+// search grew serve the next, and no more than a few sets, none large, are
+// kept waiting.
+TEST(ScratchBuffers, AFreshThreadOfANewScorerReusesTheGrownBuffers) {
+    const std::string choice = "org.mozilla.firefox: " + std::string(2000, 'x') + " fox";
+    std::size_t grown = 0;
+    {
+        const VorloMatcherV2 scorer;
+        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(choice, "fox").has_value()); }).join();
+    }
+    {
+        ScratchPool pool;
+        std::thread([&] { grown = pool.local().cell_buffer.capacity(); }).join();
+    }
+    EXPECT_GE(grown, 2 * (choice.size() + 1));
+}
+
+TEST(ScratchBuffers, SpareSetsAreFewAndSmall) {
+    // Many threads end at once, each with buffers grown a little.
+    {
+        const VorloMatcherV2 scorer;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 16; ++t) {
+            threads.emplace_back([&scorer] { (void)scorer.fuzzy_match("kitty: ~/src", "ks"); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    }
+    const std::size_t spare = ScratchPool::spare_sets_now();
+    EXPECT_GE(spare, 1u);
+    EXPECT_LE(spare, 4u);
+
+    // A thread takes one of them, grows it past a megabyte and ends: the set
+    // is freed, not kept.
+    {
+        const VorloMatcherV2 scorer;
+        const std::string huge = std::string(std::size_t{1} << 20, 'x') + "ab";
+        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(huge, "ab").has_value()); }).join();
+    }
+    EXPECT_EQ(ScratchPool::spare_sets_now(), spare - 1);
+}
+
 }  // namespace
 }  // namespace tessaly::fuzzy

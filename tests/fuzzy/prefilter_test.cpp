@@ -64,7 +64,7 @@ TEST(AsciiSubsequence, AgreesWithTheCodePointPass) {
         std::u32string choice_points(candidate.size(), 0);
         choice_points.resize(decode_utf8(candidate, choice_points.data()));
         const std::u32string pattern_points(pattern.begin(), pattern.end());
-        ASSERT_EQ(ascii_subsequence(candidate, pattern, sensitive),
+        ASSERT_EQ(byte_subsequence(candidate, pattern, sensitive),
                   cheap_matches(choice_points, pattern_points, sensitive).has_value())
             << '"' << pattern << "\" in \"" << candidate << "\" sensitive " << sensitive;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8_codec.hpp"
 #include "fuzzy/matcher.hpp"
 #include "support/reference_score.hpp"
 
@@ -49,14 +50,7 @@ std::string random_pattern(std::mt19937& random, const std::u32string& choice) {
     }
     std::string text;
     for (const char32_t c : pattern) {
-        if (c < 0x80) {
-            text += static_cast<char>(c);
-        } else if (c < 0x800) {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            text += "\u00E9";  // the pattern alphabet has no wider character
-        }
+        append_utf8(text, c);
     }
     return text;
 }
@@ -73,6 +67,9 @@ TEST(Reference, RandomWindowTextsUnderEveryCaseRule) {
             const auto expected = reference_score(choice, pattern, rule);
             ASSERT_EQ(scorer.fuzzy_match(choice, pattern), expected)
                 << '"' << pattern << "\" in \"" << choice << "\" rule " << static_cast<int>(rule);
+            ASSERT_EQ(scorer.fuzzy_match(choice, scorer.prepare(pattern)), expected)
+                << "prepared \"" << pattern << "\" in \"" << choice << "\" rule "
+                << static_cast<int>(rule);
             scored += expected.has_value();
         }
         EXPECT_GT(scored, 1000);  // the pairs exercise the matrix, not only the prefilter
@@ -99,6 +96,46 @@ TEST(Reference, LongChoices) {
                   reference_score(choice, pattern, CaseRule::Smart))
             << '"' << pattern << "\" in a choice of " << choice.size() << " bytes";
     }
+}
+
+// Patterns above ASCII are scored as bytes with a byte for each of their own
+// characters; one with more distinct characters than that is scored as code
+// points. Texts whose bytes line up with a pattern's bytes but whose
+// characters do not (U+00C3 U+00A9 against U+00E9, whose bytes are C3 A9)
+// must still get no score.
+TEST(Reference, PatternsAboveAscii) {
+    std::string many;    // 130 distinct characters from U+0100 up
+    std::string spread;  // the same, with other text between them
+    for (char32_t c = 0x100; c < 0x100 + 130; ++c) {
+        append_utf8(many, c);
+        append_utf8(spread, c);
+        spread += c % 3 == 0 ? " x" : "\u00E9";
+    }
+    struct Case {
+        std::string choice;
+        std::string pattern;
+    };
+    const Case cases[] = {
+        {"\u00C3\u00A9t\u00E9", "\u00E9t"},
+        {"\u00C3\u00A9", "\u00E9"},
+        {"caf\u00E9 cr\u00E8me \u2014 Mozilla Firefox", "\u00E9\u2014mf"},
+        {"foo \u2022 bar", "\u2022b"},
+        {"\U0001F600 smile \U0001F600", "\U0001F600s\U0001F600"},
+        {spread, many},
+        {many, many},
+        {spread + "\u00C9", many + "\u00C9"},
+        {"Ab\u00C9cole", "A\u00C9"},
+    };
+    const VorloMatcherV2 scorer;
+    for (const Case& c : cases) {
+        const auto expected = reference_score(c.choice, c.pattern, CaseRule::Smart);
+        EXPECT_EQ(scorer.fuzzy_match(c.choice, c.pattern), expected)
+            << '"' << c.pattern << "\" in \"" << c.choice << '"';
+        EXPECT_EQ(scorer.fuzzy_match(c.choice, scorer.prepare(c.pattern)), expected)
+            << "prepared \"" << c.pattern << "\" in \"" << c.choice << '"';
+    }
+    EXPECT_EQ(scorer.fuzzy_match("\u00C3\u00A9", "\u00E9"), std::nullopt);
+    EXPECT_TRUE(scorer.fuzzy_match(spread, many).has_value());
 }
 
 }  // namespace

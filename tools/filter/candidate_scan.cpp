@@ -6,12 +6,7 @@ bool CandidateScan::usable(std::string_view pattern) {
     if (pattern.empty()) {
         return false;
     }
-    for (const char c : pattern) {
-        if (static_cast<unsigned char>(c) >= 0x80 || c == '\n') {
-            return false;
-        }
-    }
-    return true;
+    return pattern.find('\n') == std::string_view::npos;
 }
 
 CandidateScan::CandidateScan(std::string_view pattern, bool case_sensitive) {

@@ -132,11 +132,11 @@ int main(int argc, char** argv) {
     }
 
     const tessaly::fuzzy::VorloMatcherV2 scorer;
+    const tessaly::fuzzy::PreparedPattern pattern = scorer.prepare(options.pattern);
     LineReader reader(STDIN_FILENO);
     std::optional<tessaly::filter::CandidateScan> scan;
     if (tessaly::filter::CandidateScan::usable(options.pattern)) {
-        scan.emplace(options.pattern,
-                     tessaly::fuzzy::resolve_case(scorer.case_rule, options.pattern));
+        scan.emplace(options.pattern, pattern.case_sensitive());
         reader.skip_with(&*scan);
     }
     Output out(STDOUT_FILENO);
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
             ++skipped;
             continue;
         }
-        const std::optional<std::int64_t> score = scorer.fuzzy_match(line.text, options.pattern);
+        const std::optional<std::int64_t> score = scorer.fuzzy_match(line.text, pattern);
         if (!score) {
             continue;
         }
