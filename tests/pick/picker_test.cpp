@@ -147,6 +147,17 @@ class PickerInTerminal : public ::testing::Test {
         return ::testing::AssertionFailure() << "row " << row << " never highlighted" << shown(last);
     }
 
+    // The terminal draws what the picker wrote a little later than the
+    // picker ends, so the screen is read until the lines are gone.
+    ::testing::AssertionResult erased() {
+        Screen last;
+        if (run_->terminal().wait_for([](const Screen& screen) { return !read_picker(screen); },
+                                      last)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the picker's lines stayed" << shown(last);
+    }
+
     std::vector<std::string> focus_requests() const {
         std::vector<std::string> found;
         std::ifstream log(sim_dir_ + "/requests.log");
@@ -248,7 +259,7 @@ TEST_F(PickerInTerminal, MovesTheHighlightAndChoosesTheThirdRow) {
     EXPECT_EQ(run_->wait_for_status(), 0);
     EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:4103"});
     EXPECT_EQ(run_->file("stdout"), "Close\n");
-    EXPECT_FALSE(read_picker(run_->terminal().screen())) << shown(run_->terminal().screen());
+    EXPECT_TRUE(erased());
 }
 
 TEST_F(PickerInTerminal, TheHighlightedRowIsReverseVideo) {
@@ -336,8 +347,9 @@ TEST_F(PickerInTerminal, TheLogTakesThePluginsLines) {
     std::getline(in, first);
     EXPECT_TRUE(first.starts_with("A error occured while parsing the output from the hypr socket"))
         << first;
-    const Screen screen = run_->terminal().screen();
-    EXPECT_TRUE(screen.empty()) << shown(screen);
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for([](const Screen& screen) { return screen.empty(); }, last))
+        << shown(last);
 }
 
 TEST_F(PickerInTerminal, NeverShowsMoreRowsThanTheTerminalHas) {
@@ -388,7 +400,7 @@ TEST_P(WaysOut, RestoreTheTerminal) {
     }
     EXPECT_EQ(run_->wait_for_status(), path.status);
     EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
-    EXPECT_FALSE(read_picker(run_->terminal().screen())) << shown(run_->terminal().screen());
+    EXPECT_TRUE(erased());
     EXPECT_EQ(focus_requests().size(), path.chose ? 1u : 0u);
 }
 
