@@ -50,7 +50,7 @@ void run_init_job(Owned<AbiString> config_dir) noexcept {
 // giving up its hold is its very last act.
 void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input) noexcept {
     try {
-        cell->store_rows(search(input.release()));
+        cell->store_rows(search(input.release(), &cell->cancel_signal()));
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {
@@ -106,12 +106,12 @@ uint64_t get_matches(AbiString input, SearchBody search) {
         if (held.failed()) {
             fatal("the job slot's lock is marked failed");
         }
-        superseded = std::move(held.value());
-        held.value().reset();
+        superseded.swap(held.value());
         held.value().emplace(std::move(job));
     }
-    // The old job, if any, is dropped here, outside the lock: its worker runs
-    // on unseen and its rows go when the last hold on its cell does.
+    // The old job, if any, is dropped here, outside the lock: its worker is
+    // told to give up, ends unseen, and its rows go when the last hold on its
+    // cell does.
     return id;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "boundary/records.hpp"
+#include "core/cancel.hpp"
 
 namespace tessaly::frame {
 
@@ -19,8 +20,10 @@ void init(boundary::AbiString config_dir);
 boundary::PluginInfo info();
 
 // The body a match worker runs: takes ownership of the typed text and returns
-// the rows.
-using SearchBody = boundary::AbiVec<boundary::Match> (*)(boundary::AbiString input);
+// the rows. `cancel` is raised when a newer search supersedes this one; the
+// body may then end early, since its rows will be discarded.
+using SearchBody = boundary::AbiVec<boundary::Match> (*)(boundary::AbiString input,
+                                                         const CancelSignal* cancel);
 
 // Issues the next job id, starts a match worker that runs `search` on `input`
 // (owned from here on) and makes it the job slot's job in place of any older

@@ -1,8 +1,10 @@
 #pragma once
 // The job entry in the job slot: the match worker's thread and the job's hold
-// on the worker's ResultCell. Dropping a job that was not joined detaches its
-// thread and gives up its hold; nothing stops or signals the worker. Dropping
-// never throws, so a job can go while a fatal failure unwinds.
+// on the worker's ResultCell. Dropping a job that was not joined (a superseded
+// job) raises the cell's cancel signal, so the worker stops waiting for the
+// compositor and ends soon with a result nobody will read, then detaches its
+// thread and gives up its hold. Dropping never throws, so a job can go while a
+// fatal failure unwinds.
 
 #include <cstdint>
 #include <utility>
@@ -33,6 +35,9 @@ struct MatchJob {
 
   private:
     void release() noexcept {
+        if (worker.joinable()) {
+            cell.cancel();
+        }
         worker.detach();
         cell.reset();
     }

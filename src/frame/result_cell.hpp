@@ -4,6 +4,9 @@
 // MatchJob; the last holder to give up destroys it, and rows still inside are
 // destroyed through their own table.
 //
+// The cell also carries the job's cancel signal: the job raises it when it is
+// superseded, and the worker's search gives up waiting for the compositor.
+//
 // The holder count is the only synchronisation: the worker stores its result,
 // then gives up its hold with a release operation as its very last act; the
 // poll reads the count with an acquire operation, so a count of one means the
@@ -16,6 +19,7 @@
 
 #include "boundary/owned.hpp"
 #include "boundary/records.hpp"
+#include "core/cancel.hpp"
 
 namespace tessaly::frame {
 
@@ -40,6 +44,9 @@ class ResultCell {
 
     void give_up() noexcept;
 
+    // Raised once the job no longer wants the result; watched by the worker.
+    CancelSignal& cancel_signal() noexcept { return cancel_; }
+
   private:
     ResultCell() = default;
     ~ResultCell() = default;
@@ -49,6 +56,7 @@ class ResultCell {
     boundary::Owned<boundary::AbiVec<boundary::Match>> rows_;
     bool failed_ = false;
     std::string failure_;
+    CancelSignal cancel_;
 };
 
 // One hold on a cell, given up when dropped.
@@ -71,6 +79,12 @@ class CellHold {
         if (cell_ != nullptr) {
             cell_->give_up();
             cell_ = nullptr;
+        }
+    }
+    // Tells the worker its result is no longer wanted.
+    void cancel() noexcept {
+        if (cell_ != nullptr) {
+            cell_->cancel_signal().raise();
         }
     }
     // Lets go of the cell without giving up the hold: another owner (the

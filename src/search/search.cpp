@@ -26,11 +26,13 @@ std::uint64_t row_id(std::int32_t pid) noexcept {
 
 }  // namespace
 
-boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input) {
+boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
+                                              const CancelSignal* cancel) {
     Owned<boundary::AbiString> typed(input);
     const std::string_view pattern = boundary::text_of(typed.get());
 
-    auto windows = compositor::fetch_window_list();
+    auto windows = compositor::fetch_window_list(compositor::Deadline(),
+                                                 compositor::FailureReport::Written, cancel);
     if (!windows) {
         // A failed exchange has been reported by the request itself. A refused
         // list is reported here, in the same words: otherwise it would look

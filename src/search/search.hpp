@@ -3,6 +3,7 @@
 // out, in the compositor's order.
 
 #include "boundary/records.hpp"
+#include "core/cancel.hpp"
 
 namespace tessaly::search {
 
@@ -12,7 +13,10 @@ namespace tessaly::search {
 // default scorer; every window that matches becomes a row, whatever its score.
 // A failed request gives an empty list: no compositor is an ordinary
 // condition, never a failure of the job. A reply that is not a valid window
-// list is said on one line of standard error.
-boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input);
+// list is said on one line of standard error. Once `cancel` is raised the
+// search is unwanted: it stops waiting for the compositor and gives an empty
+// list without a word.
+boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
+                                              const CancelSignal* cancel = nullptr);
 
 }  // namespace tessaly::search

@@ -47,7 +47,7 @@ AbiString host_string(std::string_view text) {
 }
 
 // One row titled with the typed text.
-AbiVec<Match> echo_search(AbiString input) {
+AbiVec<Match> echo_search(AbiString input, const CancelSignal*) {
     Owned<AbiString> typed(input);
     AbiVec<Match> rows = empty_rows();
     push(rows, make_match(make_string(text_of(typed.get())), none<AbiString>(), none<AbiString>(),
@@ -73,6 +73,45 @@ TEST(FrameAlone, RunsTheSearchItIsHandedAndHandsTheRowsOverOnce) {
     ASSERT_EQ(rows.get().length, 1u);
     EXPECT_EQ(text_of(rows.get().buffer[0].title), "typed text");
     EXPECT_EQ(poll_matches(id).tag, POLL_CANCELLED);
+}
+
+// A search that waits for its cancel signal (at most ten seconds) and counts
+// the searches that saw it raised.
+std::atomic<int> SAW_CANCEL{0};
+
+AbiVec<Match> search_until_cancelled(AbiString input, const CancelSignal* cancel) {
+    Owned<AbiString> typed(input);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!cancel->raised() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    SAW_CANCEL += cancel->raised();
+    return empty_rows();
+}
+
+TEST(FrameAlone, SupersededSearchIsToldAtOnceAndTheNewestIsNot) {
+    const uint64_t old_id = get_matches(make_string("old"), &search_until_cancelled);
+    std::this_thread::sleep_for(50ms);
+    const auto superseded = std::chrono::steady_clock::now();
+    const uint64_t new_id = get_matches(make_string("new"), &search_until_cancelled);
+    while (SAW_CANCEL == 0 && std::chrono::steady_clock::now() - superseded < 10s) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - superseded, 100ms);
+    EXPECT_EQ(poll_matches(old_id).tag, POLL_CANCELLED);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(SAW_CANCEL, 1) << "the newest search was told to give up too";
+    EXPECT_EQ(poll_matches(new_id).tag, POLL_PENDING);
+    // A newer job lets the last one go as well.
+    const uint64_t last = get_matches(make_string("last"), &echo_search);
+    const PollResult r = poll_until_done(last);
+    ASSERT_EQ(r.tag, POLL_READY);
+    Owned<AbiVec<Match>> rows(r.rows);
+    const auto told = std::chrono::steady_clock::now();
+    while (SAW_CANCEL < 2 && std::chrono::steady_clock::now() - told < 10s) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(SAW_CANCEL, 2);
 }
 
 // Init jobs run one after another, and each releases its directory text

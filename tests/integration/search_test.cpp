@@ -245,9 +245,11 @@ TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
     ::rmdir(dir);
 }
 
-// Typing fast: each keystroke supersedes the search before it, and every one
-// of them still runs to its end and gives its typed text back.
-TEST(WindowSearchTyping, SupersededSearchesRunToTheirEnd) {
+// Typing fast: each keystroke supersedes the search before it. A superseded
+// search is told to give up: it may end before it asks the compositor, but
+// every one of them ends and gives its typed text back, and the newest one
+// asks and answers.
+TEST(WindowSearchTyping, SupersededSearchesEndAndGiveTheirTextBack) {
     sim::Simulator simulator;
     ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(session()))));
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
@@ -264,13 +266,12 @@ TEST(WindowSearchTyping, SupersededSearchesRunToTheirEnd) {
     const StringAccount after = settled_account(before.live());
     EXPECT_EQ(after.destroyed - before.destroyed, keystrokes.size());
     EXPECT_EQ(after.faults, before.faults);
-    // The superseded searches finish unseen; each made its own request.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (simulator.requests().size() < keystrokes.size() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto requests = simulator.requests();
+    EXPECT_GE(requests.size(), 1u);
+    EXPECT_LE(requests.size(), keystrokes.size());
+    for (const std::string& request : requests) {
+        EXPECT_EQ(request, "j/clients");
     }
-    EXPECT_EQ(simulator.requests().size(), keystrokes.size());
 }
 
 }  // namespace

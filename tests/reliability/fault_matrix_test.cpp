@@ -11,12 +11,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "support/compositor.hpp"
 #include "compositor-sim/simulator.hpp"
@@ -318,6 +322,82 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     }
     if (!dead_dir.empty())
         std::filesystem::remove_all(dead_dir);
+}
+
+// A field of /proc/self/status, e.g. "Threads".
+long status_field(const std::string& name) {
+    std::FILE* status = std::fopen("/proc/self/status", "re");
+    if (status == nullptr) {
+        return -1;
+    }
+    char line[256];
+    long value = -1;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::strncmp(line, name.c_str(), name.size()) == 0 && line[name.size()] == ':') {
+            value = std::strtol(line + name.size() + 1, nullptr, 10);
+            break;
+        }
+    }
+    std::fclose(status);
+    return value;
+}
+
+size_t open_descriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++n;
+    }
+    return n;
+}
+
+// Someone typing 200 keystrokes a second for 10 s against a compositor that
+// accepts and never answers: each keystroke supersedes the search before it,
+// and a superseded search must let its thread and its socket go at once
+// rather than wait out the 5 s bound.
+TEST(FaultMatrixTyping, HungCompositorUnderFastTypingHoldsFewThreads) {
+    Simulator sim;
+    sim.set_behaviour(plain([](Behaviour& b) { b.fault = Fault::NeverAnswer; }));
+    ASSERT_TRUE(sim.start().ok());
+    setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    const long threads_before = status_field("Threads");
+    const size_t descriptors_before = open_descriptors();
+    long peak_threads = threads_before;
+    size_t peak_descriptors = descriptors_before;
+    const char* const texts[] = {"f", "fi", "fir", "fire", "firef", "k", "ki", "kit"};
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
+    uint64_t id = 0;
+    size_t keystrokes = 0;
+    StderrCapture capture;
+    while (std::chrono::steady_clock::now() - start < 10s) {
+        const uint64_t previous = id;
+        id = host.get_matches(texts[keystrokes % 8]);
+        if (keystrokes++ > 0) {
+            EXPECT_EQ(host.poll(previous).state, PollState::Cancelled);
+        }
+        EXPECT_EQ(host.poll(id).state, PollState::Pending);
+        peak_threads = std::max(peak_threads, status_field("Threads"));
+        peak_descriptors = std::max(peak_descriptors, open_descriptors());
+        next += 5ms;
+        std::this_thread::sleep_until(next);
+    }
+    // The last search is never superseded: it waits out its bound.
+    auto last = poll_until_settled(host, id, 10s);
+    const std::string err = capture.text();
+    ASSERT_EQ(last.state, PollState::Ready);
+    EXPECT_TRUE(last.rows.empty());
+    // Only the search nobody superseded says why it found nothing.
+    EXPECT_EQ(err, std::string(SOCKET_WORDS) + "SocketIo(read timed out after 5000 ms (os error 110))\n");
+    RecordProperty("peak_threads", std::to_string(peak_threads));
+    RecordProperty("peak_descriptors", std::to_string(peak_descriptors));
+    std::printf("%zu keystrokes in 10 s: threads %ld before, at most %ld; descriptors %zu before, "
+                "at most %zu\n",
+                keystrokes, threads_before, peak_threads, descriptors_before, peak_descriptors);
+    EXPECT_GE(keystrokes, 1500u);
+    EXPECT_LT(peak_threads, 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, FaultMatrix, ::testing::ValuesIn(CASES),

@@ -141,7 +141,8 @@ TEST(Stress, KeystrokesWithOverlappingCallsHandEveryJobOverOnce) {
         EXPECT_GT(selections.rounds(), 0u);
     }
 
-    // Superseded searches run to their end on their own; each gives back its text.
+    // Superseded searches are told to give up and end on their own; each gives
+    // back its text.
     auto account = settled_account(strings_before, 60s);
     EXPECT_EQ(account.live(), strings_before);
     EXPECT_EQ(account.faults, 0u);
