@@ -266,12 +266,14 @@ TEST(WindowSearchTyping, SupersededSearchesEndAndGiveTheirTextBack) {
     const StringAccount after = settled_account(before.live());
     EXPECT_EQ(after.destroyed - before.destroyed, keystrokes.size());
     EXPECT_EQ(after.faults, before.faults);
+    // A search told to give up between connecting and writing leaves an
+    // empty request behind; any request written is the whole list request.
     const auto requests = simulator.requests();
-    EXPECT_GE(requests.size(), 1u);
     EXPECT_LE(requests.size(), keystrokes.size());
-    for (const std::string& request : requests) {
-        EXPECT_EQ(request, "j/clients");
-    }
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "j/clients") +
+                  std::count(requests.begin(), requests.end(), ""),
+              static_cast<std::ptrdiff_t>(requests.size()));
+    EXPECT_GE(std::count(requests.begin(), requests.end(), "j/clients"), 1);
 }
 
 }  // namespace
