@@ -12,6 +12,7 @@
 #include <simdjson.h>
 
 #include <fstream>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -350,22 +351,89 @@ TEST(Simulator, OneThreadServesEveryConnection) {
     EXPECT_EQ(reply.value(), "[]");
 }
 
-TEST(Simulator, AReplyInItsPauseDoesNotHoldUpOthers) {
-    sim::Behaviour slow;
-    slow.clients_json = "[ ]";
-    slow.chunk_bytes = 1;
-    slow.chunk_pause = 60s;
-    sim::Simulator s(sim::SimulatorOptions{{}, {}, slow});
-    ASSERT_TRUE(s.start().ok());
-    RawClient paused(s.socket_path(), "j/clients");
-    EXPECT_EQ(paused.receive(1), "[");
+TEST(Simulator, AConnectionThatWaitsOrFloodsDoesNotHoldUpOthers) {
+    struct Case {
+        const char* name;
+        std::function<void(sim::Behaviour&)> fault;
+        // The request it sends; empty: it sends nothing.
+        std::string request;
+    };
+    const std::vector<Case> table = {
+        {"SendsNothing", [](sim::Behaviour&) {}, ""},
+        {"NeverAnswered", [](sim::Behaviour& b) { b.fault = sim::Fault::NeverAnswer; }, "j/clients"},
+        {"InALongLatency", [](sim::Behaviour& b) { b.latency = 60s; }, "j/clients"},
+        {"InALongPause",
+         [](sim::Behaviour& b) {
+             b.chunk_bytes = 1;
+             b.chunk_pause = 60s;
+         },
+         "j/clients"},
+        {"FloodedButNotReading", [](sim::Behaviour& b) { b.fault = sim::Fault::Flood; },
+         "j/clients"},
+    };
+    for (const Case& c : table) {
+        sim::Behaviour stuck;
+        stuck.clients_json = "[ ]";
+        c.fault(stuck);
+        sim::Simulator s(sim::SimulatorOptions{{}, {}, stuck});
+        ASSERT_TRUE(s.start().ok());
+        RawClient waiting(s.socket_path(), c.request);
+        ASSERT_TRUE(waiting.connected()) << c.name;
+        if (!c.request.empty()) {
+            wait_for_requests(s, 1);
+        }
 
-    sim::Behaviour quick;
-    quick.clients_json = sim::generate_clients_json(40, 3);
-    s.set_behaviour(quick);
-    auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
-    ASSERT_TRUE(reply.ok()) << reply.error().debug();
-    EXPECT_EQ(reply.value(), quick.clients_json);
+        sim::Behaviour quick;
+        quick.clients_json = sim::generate_clients_json(40, 3);
+        s.set_behaviour(quick);
+        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
+        ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().debug();
+        EXPECT_EQ(reply.value(), quick.clients_json) << c.name;
+    }
+}
+
+TEST(Simulator, AFaultCanBeKeptToTheRequestsThatBeginWithAText) {
+    struct Case {
+        const char* name;
+        sim::ConfigLanguage language;
+        sim::Fault fault;
+        std::string only_for;
+        std::string request;
+        // Empty: the connection is held without a reply.
+        std::string reply;
+    };
+    using sim::ConfigLanguage;
+    const std::string list = sim::generate_clients_json(4, 8);
+    const std::string pid = std::to_string(sim::generated_pids(4, 8)[1]);
+    const std::vector<Case> table = {
+        {"ListAnsweredWhileDispatchesHang", ConfigLanguage::Classic, sim::Fault::NeverAnswer,
+         "j/dispatch ", "j/clients", list},
+        {"DispatchHangs", ConfigLanguage::Classic, sim::Fault::NeverAnswer, "j/dispatch ",
+         "j/dispatch focuswindow pid:" + pid, ""},
+        {"DispatchAnsweredWhileTheListFloods", ConfigLanguage::Classic, sim::Fault::Flood,
+         "j/clients", "j/dispatch focuswindow pid:" + pid, "ok"},
+        {"ListFloods", ConfigLanguage::Classic, sim::Fault::Flood, "j/clients", "j/clients",
+         list + list + list},
+        {"LuaCallHangs", ConfigLanguage::Lua, sim::Fault::NeverAnswer, "j/dispatch hl.dsp.",
+         "j/dispatch hl.dsp.focus({ window = \"pid:" + pid + "\" })", ""},
+    };
+    for (const Case& c : table) {
+        sim::Behaviour b;
+        b.clients_json = list;
+        b.fault = c.fault;
+        b.fault_only_for = c.only_for;
+        b.config_language = c.language;
+        sim::Simulator s(sim::SimulatorOptions{{}, {}, b});
+        ASSERT_TRUE(s.start().ok());
+        RawClient client(s.socket_path(), c.request);
+        if (c.reply.empty()) {
+            wait_for_requests(s, 1);
+            s.stop();
+        }
+        // A reply that ends is followed by the end of the connection.
+        const std::size_t past_the_end = c.fault == sim::Fault::Flood ? 0 : 1;
+        EXPECT_EQ(client.receive(c.reply.size() + past_the_end), c.reply) << c.name;
+    }
 }
 
 TEST(Simulator, AFloodRepeatsTheReplyUntilTheClientCloses) {

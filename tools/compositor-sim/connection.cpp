@@ -84,11 +84,14 @@ Next Connection::read_request(const std::function<void(std::string)>& record) {
     }
     const Behaviour& b = script_->behaviour;
     source_ = answer(*script_, request, storage_);
+    if (request.compare(0, b.fault_only_for.size(), b.fault_only_for) == 0) {
+        fault_ = b.fault;
+    }
     record(std::move(request));
-    if (b.fault == Fault::CloseWithoutReply) {
+    if (fault_ == Fault::CloseWithoutReply) {
         return {Next::Kind::Close};
     }
-    if (b.fault == Fault::NeverAnswer) {
+    if (fault_ == Fault::NeverAnswer) {
         stage_ = Stage::Holding;
         return {Next::Kind::Read};
     }
@@ -118,7 +121,7 @@ Next Connection::hold() {
 }
 
 Next Connection::begin_reply() {
-    if (script_->behaviour.fault == Fault::Flood) {
+    if (fault_ == Fault::Flood) {
         endless_ = true;
         const std::string_view once = source_.empty() ? std::string_view(" ") : source_;
         if (once.size() < FLOOD_BUFFER_BYTES) {

@@ -55,6 +55,8 @@ class Connection {
     int fd_;
     std::shared_ptr<const Script> script_;
     Stage stage_ = Stage::Reading;
+    // The behaviour's fault once the request shows it applies.
+    Fault fault_ = Fault::None;
     // The reply is `source_` once, or over and over when flooding.
     std::string storage_;
     std::string repeated_;

@@ -50,6 +50,8 @@ faults and reply shapes:
   --reply-blocks K       pad the j/clients reply with whitespace to exactly K x 8192 bytes
   --flood                write the reply over and over without end (pieces and
                          pauses as above) until the client closes
+  --fault-only-for TEXT  apply the fault above only to requests that begin with
+                         TEXT (for example "j/dispatch "); answer others as usual
   --help                 this text
   --version              print the version and exit
 
@@ -198,6 +200,12 @@ int main(int argc, char** argv) {
             b.fault = Fault::CloseOnAccept;
         } else if (arg == "--flood") {
             b.fault = Fault::Flood;
+        } else if (arg == "--fault-only-for") {
+            const char* v = value();
+            if (!v || !*v) {
+                return usage_error("--fault-only-for needs the start of a request");
+            }
+            b.fault_only_for = v;
         } else if (arg == "--reply-file") {
             const char* v = value();
             if (!v) {

@@ -23,6 +23,10 @@
 //   if (auto started = sim.start(); !started) { ... started.error() ... }
 //   setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
 //   ... sim.requests() ...                        // what was sent, in order
+//
+// A current release: SimulatorOptions{{}, {}, behaviour, runtime_dir} with
+// generate_clients_json(n, seed, Schema::Current), and XDG_RUNTIME_DIR set
+// to runtime_dir for the client.
 
 #include <chrono>
 #include <cstddef>
@@ -73,12 +77,17 @@ enum class Schema {
 };
 
 struct Behaviour {
-    // The reply to "j/clients", byte for byte; also decides which pids "ok" a focus.
+    // The reply to "j/clients", byte for byte; also decides which pids and
+    // addresses a focus answers "ok" for.
     std::string clients_json = "[]";
     // When set, every request is answered with exactly these bytes (which need
     // not be UTF-8 or JSON).
     std::optional<std::string> raw_reply;
     Fault fault = Fault::None;
+    // When not empty, `fault` applies only to requests that begin with these
+    // bytes (say "j/dispatch "); others are answered as usual. CloseOnAccept
+    // comes before any request is read and applies to every connection.
+    std::string fault_only_for;
     // Reply shape: first these pieces, then the rest in pieces of `chunk_bytes`
     // (0: the rest in one piece), with `chunk_pause` between pieces.
     std::vector<std::size_t> first_chunks;
