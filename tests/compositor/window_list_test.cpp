@@ -3,6 +3,7 @@
 
 #include "compositor/window_list.hpp"
 #include "support/compositor.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::compositor {
 namespace {
@@ -91,6 +92,11 @@ struct Case {
     // Null: the list must fail with JsonParse.
     std::function<void(const Records&)> check;
 };
+
+// A failing case names itself and shows the start of its reply.
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name << ": " << test::shown(c.reply);
+}
 
 auto count_is(std::size_t n) {
     return [n](const Records& r) { EXPECT_EQ(r.size(), n); };
@@ -335,11 +341,7 @@ TEST_P(WindowListStrictness, ReplyGivesItsOutcome) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, WindowListStrictness, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
+                             return test::test_name(info.param.name);
                          });
 
 TEST(WindowListErrors, DetailNamesTheRuleAndWhereReadingStopped) {

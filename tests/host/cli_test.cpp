@@ -4,12 +4,22 @@
 #include <vector>
 
 #include "cli.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::host {
 namespace {
 
 Result<Command, std::string> parse(std::vector<std::string_view> args) {
     return parse_command(args);
+}
+
+// The arguments as a shell line would show them.
+std::string shown_args(const std::vector<std::string_view>& args) {
+    std::string line = "tessaly-host";
+    for (std::string_view arg : args) {
+        line += " " + test::shown(arg);
+    }
+    return line;
 }
 
 TEST(CommandLine, ParsesEachCommandWithItsOptions) {
@@ -97,8 +107,9 @@ TEST(CommandLine, RefusesMalformedArguments) {
     };
     for (const Case& c : cases) {
         auto cmd = parse(c.args);
-        ASSERT_FALSE(cmd) << c.message_part;
-        EXPECT_NE(cmd.error().find(c.message_part), std::string::npos) << cmd.error();
+        ASSERT_FALSE(cmd) << shown_args(c.args);
+        EXPECT_NE(cmd.error().find(c.message_part), std::string::npos)
+            << shown_args(c.args) << ": " << cmd.error();
     }
 }
 
@@ -122,7 +133,7 @@ TEST(JsonOutput, EscapesStringsAndReplacesBrokenUtf8) {
         {"\x80x", "\"\\ufffdx\""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(json_string(c.in), c.out) << c.out;
+        EXPECT_EQ(json_string(c.in), c.out) << "the text " << test::shown(c.in);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
+#include "support/readable.hpp"
 #include "support/run_program.hpp"
 #include "support/windows.hpp"
 
@@ -27,6 +28,10 @@ const Tool TOOLS[] = {
     {"compositor-sim", TESSALY_SIM_BINARY},
     {"tessaly-pick", TESSALY_PICK_BINARY},
 };
+
+void PrintTo(const Tool& tool, std::ostream* os) {
+    *os << tool.name << " (" << tool.path << ")";
+}
 
 class EveryTool : public testing::TestWithParam<Tool> {};
 
@@ -57,11 +62,7 @@ TEST_P(EveryTool, AnUnknownOptionIsAUsageErrorOnStandardError) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, EveryTool, testing::ValuesIn(TOOLS),
                          [](const testing::TestParamInfo<Tool>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name) {
-                                 c = c == '-' ? '_' : c;
-                             }
-                             return name;
+                             return tessaly::test::test_name(info.param.name);
                          });
 
 TEST(CompositorSim, AnUnreadableFileIsNamedWithTheSystemsReason) {
