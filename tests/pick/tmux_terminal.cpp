@@ -84,10 +84,20 @@ TmuxTerminal::TmuxTerminal(const std::string& command, int columns, int lines)
           std::to_string(lines), command},
          &status);
     started_ = status == 0;
+    if (started_) {
+        socket_path_ = tmux({"display-message", "-p", "#{socket_path}"});
+        while (!socket_path_.empty() && socket_path_.back() == '\n') {
+            socket_path_.pop_back();
+        }
+    }
 }
 
 TmuxTerminal::~TmuxTerminal() {
     tmux({"kill-server"});
+    // The server leaves its socket file behind.
+    if (!socket_path_.empty()) {
+        ::unlink(socket_path_.c_str());
+    }
 }
 
 std::string TmuxTerminal::tmux(const std::vector<std::string>& args, int* status) const {

@@ -40,7 +40,8 @@ class TmuxTerminal {
   private:
     std::string tmux(const std::vector<std::string>& args, int* status = nullptr) const;
 
-    std::string socket_;
+    std::string socket_;       // the name after -L
+    std::string socket_path_;  // where tmux put it
     bool started_ = false;
 };
 
