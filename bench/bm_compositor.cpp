@@ -31,6 +31,25 @@ void BM_WindowListParse(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
 
+// The same windows in the shape today's releases write, read by that shape's
+// rules: more keys to skip, and "fullscreen" as an integer.
+void BM_WindowListParseCurrentShape(benchmark::State& state) {
+    const std::string reply = tessaly::sim::generate_clients_json(
+        static_cast<std::size_t>(state.range(0)), tessaly::bench::REPLY_SEED,
+        tessaly::sim::Schema::Current);
+    for (auto _ : state) {
+        auto windows =
+            tessaly::compositor::parse_window_list(reply, tessaly::compositor::WindowSchema::Current);
+        if (!windows.ok()) {
+            state.SkipWithError(windows.error().debug().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(windows);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
+
 void BM_SimdjsonDomParse(benchmark::State& state) {
     const simdjson::padded_string reply(clients_reply(static_cast<std::size_t>(state.range(0))));
     simdjson::dom::parser parser;

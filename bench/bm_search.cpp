@@ -127,30 +127,7 @@ using tessaly::host::Host;
 using tessaly::host::PollState;
 
 using tessaly::bench::clients_reply;
-
-// A simulator serving `n` generated windows, with the plugin pointed at it.
-// Only this thread's benchmark runs, and each search ends before the next
-// starts, so no search reads the environment while it changes.
-struct Served {
-    explicit Served(std::size_t n) : sim(options(n)) {
-        auto started = sim.start();
-        if (!started) {
-            failure = started.error();
-            return;
-        }
-        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
-    }
-    ~Served() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
-
-    static tessaly::sim::SimulatorOptions options(std::size_t n) {
-        tessaly::sim::SimulatorOptions o;
-        o.behaviour.clients_json = clients_reply(n);
-        return o;
-    }
-
-    tessaly::sim::Simulator sim;
-    std::string failure;
-};
+using tessaly::bench::Served;
 
 std::uint64_t one_search(std::string_view typed) {
     auto rows = tessaly::search::get_matches(tessaly::boundary::make_string(typed));

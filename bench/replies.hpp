@@ -1,6 +1,9 @@
 #pragma once
 // The generated window-list replies every benchmark reads, so that parsing,
-// the bare exchange and whole searches are measured over the same bytes.
+// the bare exchange, whole searches and selections are measured over the same
+// bytes, and the simulator that serves them.
+
+#include <stdlib.h>
 
 #include <cstddef>
 #include <map>
@@ -21,5 +24,29 @@ inline const std::string& clients_reply(std::size_t n) {
     }
     return it->second;
 }
+
+// A simulator serving `n` generated windows, with the plugin pointed at it.
+// Only this thread's benchmark runs, and each search ends before the next
+// starts, so no search reads the environment while it changes.
+struct Served {
+    explicit Served(std::size_t n) : sim(options(n)) {
+        auto started = sim.start();
+        if (!started) {
+            failure = started.error();
+            return;
+        }
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    }
+    ~Served() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
+
+    static tessaly::sim::SimulatorOptions options(std::size_t n) {
+        tessaly::sim::SimulatorOptions o;
+        o.behaviour.clients_json = clients_reply(n);
+        return o;
+    }
+
+    tessaly::sim::Simulator sim;
+    std::string failure;
+};
 
 }  // namespace tessaly::bench

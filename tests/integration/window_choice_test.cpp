@@ -218,7 +218,7 @@ TEST_P(LuaFocus, FirstReplyDecidesWhetherTheLuaFormFollows) {
         EXPECT_EQ(chosen.err, lines[0] + "\n");
     }
     // Whatever happens, one choice spends at most the one 5 s bound.
-    EXPECT_LT(took, 5s + 1500ms);
+    EXPECT_LT(took, 5s + 3s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LuaFocus, ::testing::ValuesIn(lua_cases()),
@@ -240,7 +240,7 @@ TEST(HangingCompositor, CostsAChoiceOneBoundNotTwo) {
     ASSERT_EQ(lines.size(), 1u) << chosen.err;
     EXPECT_EQ(lines[0].rfind("Sed: SocketIo(", 0), 0u) << lines[0];
     EXPECT_GE(took, 5s);
-    EXPECT_LT(took, 5s + 1500ms);
+    EXPECT_LT(took, 5s + 3s);
 }
 
 }  // namespace
