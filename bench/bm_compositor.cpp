@@ -17,10 +17,10 @@ namespace {
 
 using tessaly::bench::clients_reply;
 
-void BM_WindowListParse(benchmark::State& state) {
-    const std::string& reply = clients_reply(static_cast<std::size_t>(state.range(0)));
+void parse_repeatedly(benchmark::State& state, const std::string& reply,
+                      tessaly::compositor::WindowSchema schema) {
     for (auto _ : state) {
-        auto windows = tessaly::compositor::parse_window_list(reply);
+        auto windows = tessaly::compositor::parse_window_list(reply, schema);
         if (!windows.ok()) {
             state.SkipWithError(windows.error().debug().c_str());
             break;
@@ -29,24 +29,21 @@ void BM_WindowListParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
+
+void BM_WindowListParse(benchmark::State& state) {
+    parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))),
+                     tessaly::compositor::WindowSchema::Specified);
+}
 BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
 
 // The same windows in the shape today's releases write, read by that shape's
 // rules: more keys to skip, and "fullscreen" as an integer.
 void BM_WindowListParseCurrentShape(benchmark::State& state) {
-    const std::string reply = tessaly::sim::generate_clients_json(
-        static_cast<std::size_t>(state.range(0)), tessaly::bench::REPLY_SEED,
-        tessaly::sim::Schema::Current);
-    for (auto _ : state) {
-        auto windows =
-            tessaly::compositor::parse_window_list(reply, tessaly::compositor::WindowSchema::Current);
-        if (!windows.ok()) {
-            state.SkipWithError(windows.error().debug().c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(windows);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+    parse_repeatedly(state,
+                     tessaly::sim::generate_clients_json(static_cast<std::size_t>(state.range(0)),
+                                                         tessaly::bench::REPLY_SEED,
+                                                         tessaly::sim::Schema::Current),
+                     tessaly::compositor::WindowSchema::Current);
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
 
