@@ -1,4 +1,5 @@
 #include "core/utf8_codec.hpp"
+#include "support/readable.hpp"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ TEST(DecodeUtf8, EveryLengthOfSequence) {
          U"firefox: r\u00E9sum\u00E9 \u2014 Mozilla Firefox"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(decode(c.text), c.expected) << c.text;
-        EXPECT_EQ(is_ascii(c.text), c.text.size() == c.expected.size()) << c.text;
+        EXPECT_EQ(decode(c.text), c.expected) << test::shown(c.text);
+        EXPECT_EQ(is_ascii(c.text), c.text.size() == c.expected.size()) << test::shown(c.text);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fuzzy/matcher.hpp"
+#include "support/readable.hpp"
 
 namespace {
 
@@ -123,8 +124,10 @@ TEST_F(Filter, EmptyLines) {
     };
     for (const Case& c : cases) {
         const Outcome r = run({"--", c.pattern}, c.input);
-        EXPECT_EQ(r.status, c.status) << '"' << c.pattern << "\" over \"" << c.input << '"';
-        EXPECT_EQ(r.out, c.out) << '"' << c.pattern << "\" over \"" << c.input << '"';
+        const std::string shown_case =
+            tessaly::test::shown(c.pattern) + " over " + tessaly::test::shown(c.input);
+        EXPECT_EQ(r.status, c.status) << shown_case;
+        EXPECT_EQ(r.out, c.out) << shown_case;
     }
 }
 
@@ -266,7 +269,11 @@ TEST_F(Filter, ExitStatusLikeGrep) {
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, "foo bar\n");
-        EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+        std::string line = "tessaly-filter";
+        for (const std::string& arg : c.args) {
+            line += " " + tessaly::test::shown(arg);
+        }
+        EXPECT_EQ(r.status, c.status) << line;
         if (c.status == 2) {
             EXPECT_FALSE(r.err.empty());
             EXPECT_EQ(r.out, "");

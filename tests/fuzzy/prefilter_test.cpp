@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/utf8_codec.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::fuzzy {
 namespace {
@@ -38,7 +39,8 @@ TEST(CheapMatches, GreedyFirstPositions) {
     };
     for (const PrefilterCase& c : cases) {
         EXPECT_EQ(cheap_matches(c.candidate, c.pattern, c.sensitive), c.expected)
-            << "pattern of " << c.pattern.size() << " against candidate of " << c.candidate.size();
+            << "the pattern " << test::shown(c.pattern) << " against " << test::shown(c.candidate)
+            << (c.sensitive ? ", case counting" : "");
     }
 }
 

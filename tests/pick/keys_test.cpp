@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "keys.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -70,6 +71,10 @@ struct KeyCase {
     std::string bytes;
     std::vector<Key> keys;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << c.name << ": the bytes " << tessaly::test::shown(c.bytes);
+}
 
 class WholeInput : public ::testing::TestWithParam<KeyCase> {};
 

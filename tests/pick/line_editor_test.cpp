@@ -6,6 +6,7 @@
 #include <string>
 
 #include "line_editor.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -16,6 +17,11 @@ struct EditCase {
     std::string text;
     std::size_t cursor;
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name << ": leaves " << tessaly::test::shown(c.text) << " with the cursor at "
+        << c.cursor;
+}
 
 class Editing : public ::testing::TestWithParam<EditCase> {};
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "options.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -57,6 +58,13 @@ struct BadCase {
     std::vector<std::string_view> args;
     std::string reason;
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) {
+    *os << c.name << ": tessaly-pick";
+    for (std::string_view arg : c.args) {
+        *os << " " << tessaly::test::shown(arg);
+    }
+}
 
 class Refused : public ::testing::TestWithParam<BadCase> {};
 

@@ -18,6 +18,7 @@
 #include "picker_run.hpp"
 #include "support/run_program.hpp"
 #include "support/windows.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::pick::testing_tmux {
 namespace {
@@ -379,6 +380,17 @@ struct ExitPath {
     int status;
     bool chose = false;             // sent a focus request
 };
+
+void PrintTo(const ExitPath& c, std::ostream* os) {
+    *os << c.name << ": keys";
+    for (const std::string& key : c.keys) {
+        *os << " " << tessaly::test::shown(key);
+    }
+    if (c.signal != 0) {
+        *os << ", then signal " << c.signal;
+    }
+    *os << ", exit status " << c.status;
+}
 
 class WaysOut : public PickerInTerminal, public ::testing::WithParamInterface<ExitPath> {};
 

@@ -7,6 +7,7 @@
 
 #include "display_text.hpp"
 #include "screen.hpp"
+#include "support/readable.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -118,6 +119,11 @@ struct ScrollCase {
     std::size_t expected;
 };
 
+void PrintTo(const ScrollCase& c, std::ostream* os) {
+    *os << c.name << ": top " << c.top << ", row " << c.current << " of " << c.count << " in "
+        << c.height << " lines";
+}
+
 class Scrolling : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(Scrolling, KeepsTheHighlightOnScreen) {
@@ -142,6 +148,11 @@ struct FitCase {
     bool pad;
     std::string expected;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) {
+    *os << c.name << ": " << tessaly::test::shown(c.text) << " in " << c.columns << " columns"
+        << (c.pad ? ", padded" : "");
+}
 
 class Fitting : public ::testing::TestWithParam<FitCase> {};
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/utf8.hpp"
+#include "core/utf8_codec.hpp"
 
 namespace tessaly::test {
 namespace {
@@ -60,6 +61,14 @@ std::string shown(std::string_view bytes, std::size_t limit) {
         out += "... (" + std::to_string(bytes.size()) + " bytes in all)";
     }
     return out;
+}
+
+std::string shown(std::u32string_view text, std::size_t limit) {
+    std::string bytes;
+    for (const char32_t c : text) {
+        append_utf8(bytes, c);
+    }
+    return shown(bytes, limit);
 }
 
 }  // namespace tessaly::test

@@ -16,4 +16,7 @@ std::string test_name(std::string_view text);
 // is). Past `limit` bytes the rest is left out and the whole length said.
 std::string shown(std::string_view bytes, std::size_t limit = 80);
 
+// The code points of `text` shown as the UTF-8 text they make.
+std::string shown(std::u32string_view text, std::size_t limit = 80);
+
 }  // namespace tessaly::test
