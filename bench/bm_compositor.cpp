@@ -17,10 +17,19 @@ namespace {
 
 using tessaly::bench::clients_reply;
 
+// The reader as the search runs it: over the reply as the exchange hands it
+// over, with simdjson's padding in the room the exchange leaves behind it, so
+// nothing is copied. The lists share the one reply, as a list shares the
+// reply it borrows from.
 void parse_repeatedly(benchmark::State& state, const std::string& reply,
                       tessaly::compositor::WindowSchema schema) {
+    std::string received;
+    received.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
+    received = reply;
+    const tessaly::compositor::PaddedReply padded =
+        tessaly::compositor::pad_reply(std::move(received));
     for (auto _ : state) {
-        auto windows = tessaly::compositor::parse_window_list(reply, schema);
+        auto windows = tessaly::compositor::read_window_list(padded, schema);
         if (!windows.ok()) {
             state.SkipWithError(windows.error().debug().c_str());
             break;

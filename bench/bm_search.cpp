@@ -1,13 +1,14 @@
 // The whole window search against the in-process compositor simulator, over
 // the same generated reply as BM_Exchange (bm_compositor.cpp) so their ratio
-// reads off one run; the heap one search needs at its peak; and one keystroke
-// through the loaded plugin, from get_matches to the poll that answers Ready.
+// reads off one run; the heap one search needs at its peak, on a warm thread
+// and on the fresh worker a keystroke gets; and one keystroke through the
+// loaded plugin, from get_matches to the poll that answers Ready.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -16,110 +17,10 @@
 
 #include "boundary/values.hpp"
 #include "compositor-sim/simulator.hpp"
+#include "heap_count.hpp"
 #include "host.hpp"
 #include "replies.hpp"
 #include "search/search.hpp"
-
-// ---- heap accounting ----
-//
-// The process's allocation functions, wrapped so that a thread can count what
-// it holds while it runs one search: every byte the search takes from the
-// heap passes through here, whether it comes from operator new, malloc (the
-// boundary's strings) or an aligned allocation (the JSON reader). Only the
-// thread that asked is counted, so the simulator's own threads stay out.
-// Sanitizers bring their own allocator, so there the wrappers are left out and
-// the peak is not reported.
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define TESSALY_COUNT_HEAP 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define TESSALY_COUNT_HEAP 0
-#endif
-#endif
-#ifndef TESSALY_COUNT_HEAP
-#define TESSALY_COUNT_HEAP 1
-#endif
-
-#if TESSALY_COUNT_HEAP
-namespace {
-
-struct HeapCount {
-    bool on = false;
-    std::int64_t live = 0;
-    std::int64_t peak = 0;
-};
-thread_local HeapCount heap_count;
-
-inline void counted(void* p) noexcept {
-    if (p != nullptr && heap_count.on) {
-        heap_count.live += static_cast<std::int64_t>(malloc_usable_size(p));
-        if (heap_count.live > heap_count.peak) {
-            heap_count.peak = heap_count.live;
-        }
-    }
-}
-
-inline void uncounted(void* p) noexcept {
-    if (p != nullptr && heap_count.on) {
-        heap_count.live -= static_cast<std::int64_t>(malloc_usable_size(p));
-    }
-}
-
-}  // namespace
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* p, std::size_t size);
-void* __libc_memalign(std::size_t alignment, std::size_t size);
-void __libc_free(void* p);
-
-void* malloc(std::size_t size) noexcept {
-    void* p = __libc_malloc(size);
-    counted(p);
-    return p;
-}
-void* calloc(std::size_t count, std::size_t size) noexcept {
-    void* p = __libc_calloc(count, size);
-    counted(p);
-    return p;
-}
-void* realloc(void* old, std::size_t size) noexcept {
-    uncounted(old);
-    void* p = __libc_realloc(old, size);
-    if (p == nullptr && size != 0) {
-        counted(old);  // refused: the old block is still held
-    }
-    counted(p);
-    return p;
-}
-void free(void* p) noexcept {
-    uncounted(p);
-    __libc_free(p);
-}
-void* memalign(std::size_t alignment, std::size_t size) noexcept {
-    void* p = __libc_memalign(alignment, size);
-    counted(p);
-    return p;
-}
-void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
-    return memalign(alignment, size);
-}
-int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept {
-    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0) {
-        return 22;  // EINVAL
-    }
-    void* p = memalign(alignment, size);
-    if (p == nullptr) {
-        return 12;  // ENOMEM
-    }
-    *out = p;
-    return 0;
-}
-}
-#endif
 
 namespace {
 
@@ -158,6 +59,14 @@ void BM_Search(benchmark::State& state) {
 }
 BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 
+#if TESSALY_COUNT_HEAP
+void report_peak(benchmark::State& state, std::int64_t peak, std::size_t reply) {
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["reply_bytes"] = static_cast<double>(reply);
+    state.counters["peak_per_reply"] = static_cast<double>(peak) / static_cast<double>(reply);
+}
+#endif
+
 // The most heap the searching thread holds at once during one search, against
 // the size of the reply it reads. Reported as counters; the time is incidental.
 void BM_SearchPeakHeap(benchmark::State& state) {
@@ -172,15 +81,11 @@ void BM_SearchPeakHeap(benchmark::State& state) {
     (void)one_search("fire");
     std::int64_t peak = 0;
     for (auto _ : state) {
-        heap_count = HeapCount{true, 0, 0};
+        tessaly::bench::start_counting();
         benchmark::DoNotOptimize(one_search("fire"));
-        heap_count.on = false;
-        peak = heap_count.peak;
+        peak = tessaly::bench::stop_counting();
     }
-    const double reply = static_cast<double>(clients_reply(n).size());
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["reply_bytes"] = reply;
-    state.counters["peak_per_reply"] = static_cast<double>(peak) / reply;
+    report_peak(state, peak, clients_reply(n).size());
 #else
     state.SkipWithError("heap accounting is off under sanitizers");
 #endif
@@ -203,8 +108,9 @@ const Host* plugin() {
 }
 
 // What a launcher waits for after a keystroke: the job starts, the search runs
-// on its worker, and polls spin until the rows are handed over (and copied
-// into the host's own values).
+// on its worker, and the host polls as the reference host does (often at
+// first, then backing off to a millisecond) until the rows are handed over
+// and copied into the host's own values.
 void BM_KeystrokeToReady(benchmark::State& state) {
     const Host* host = plugin();
     if (host == nullptr) {
@@ -218,19 +124,54 @@ void BM_KeystrokeToReady(benchmark::State& state) {
     }
     std::size_t rows = 0;
     for (auto _ : state) {
-        const std::uint64_t id = host->get_matches("fire");
-        tessaly::host::Poll p = host->poll(id);
-        while (p.state == PollState::Pending) {
-            p = host->poll(id);
-        }
-        if (p.state != PollState::Ready) {
-            state.SkipWithError("the job was cancelled");
+        auto found = host->query("fire", std::chrono::seconds(5));
+        if (!found) {
+            state.SkipWithError(found.error().c_str());
             return;
         }
-        rows = p.rows.size();
+        rows = found.value().size();
     }
     state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_KeystrokeToReady)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// The most heap one keystroke's search holds at once on the worker the
+// plugin starts for it, as a launcher sees it, against the size of the reply
+// it reads. Reported as counters; the time is incidental.
+void BM_WorkerPeakHeap(benchmark::State& state) {
+#if TESSALY_COUNT_HEAP
+    const Host* host = plugin();
+    if (host == nullptr) {
+        state.SkipWithError("cannot load ../lib/libtessaly.so");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Served served(n);
+    if (!served.failure.empty()) {
+        state.SkipWithError(served.failure.c_str());
+        return;
+    }
+    // One keystroke first, so lazily made process-wide state is not counted.
+    if (auto first = host->query("fire", std::chrono::seconds(5)); !first) {
+        state.SkipWithError(first.error().c_str());
+        return;
+    }
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        tessaly::bench::count_new_threads(true);
+        auto found = host->query("fire", std::chrono::seconds(5));
+        tessaly::bench::count_new_threads(false);
+        if (!found) {
+            state.SkipWithError(found.error().c_str());
+            return;
+        }
+        peak = tessaly::bench::new_threads_peak(1);
+    }
+    report_peak(state, peak, clients_reply(n).size());
+#else
+    state.SkipWithError("heap accounting is off under sanitizers");
+#endif
+}
+BENCHMARK(BM_WorkerPeakHeap)->Arg(30)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime();
 
 }  // namespace

@@ -89,4 +89,14 @@ CompositorError CompositorError::from_errno(int os_error) {
     return socket_io(std::move(reason), os_error);
 }
 
+CompositorError CompositorError::invalid_utf8(std::string bytes, std::size_t offset) {
+    CompositorError e;
+    e.kind = CompositorErrorKind::InvalidUtf8;
+    e.offset = offset;
+    e.detail = "invalid utf-8 sequence at offset " + std::to_string(offset) + " of " +
+               std::to_string(bytes.size()) + " bytes";
+    e.bytes = std::move(bytes);
+    return e;
+}
+
 }  // namespace tessaly::compositor

@@ -43,6 +43,8 @@ struct CompositorError {
 
     static CompositorError socket_io(std::string reason, int os_error = 0);
     static CompositorError from_errno(int os_error);
+    // InvalidUtf8 for `bytes`, whose first invalid sequence is at `offset`.
+    static CompositorError invalid_utf8(std::string bytes, std::size_t offset);
 };
 
 const char* kind_name(CompositorErrorKind kind) noexcept;

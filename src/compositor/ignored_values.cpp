@@ -1,20 +1,12 @@
 #include "compositor/ignored_values.hpp"
 
-#include "compositor/raw_keys.hpp"
+#include "compositor/raw_text.hpp"
 
 namespace tessaly::compositor {
 
 namespace od = simdjson::ondemand;
 
 namespace {
-
-std::string_view trim_trailing_space(std::string_view s) noexcept {
-    while (!s.empty() &&
-           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool is_space(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';

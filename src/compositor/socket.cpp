@@ -142,13 +142,7 @@ Result<std::string, CompositorError> compositor_exchange_on(Connection connectio
         return reply;
     }
     if (auto bad = first_invalid_utf8(reply)) {
-        CompositorError e;
-        e.kind = CompositorErrorKind::InvalidUtf8;
-        e.offset = *bad;
-        e.detail = "invalid utf-8 sequence at offset " + std::to_string(*bad) + " of " +
-                   std::to_string(reply.size()) + " bytes";
-        e.bytes = std::move(reply);
-        return Err{std::move(e)};
+        return Err{CompositorError::invalid_utf8(std::move(reply), *bad)};
     }
     return reply;
 }

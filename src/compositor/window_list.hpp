@@ -2,40 +2,79 @@
 // The compositor's windows ("clients"), read strictly from its JSON reply.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
-#include <vector>
 
 #include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
+#include "compositor/window_reader.hpp"
 #include "compositor/window_record.hpp"
 #include "compositor/window_schema.hpp"
+#include "compositor/window_view.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
 
-// The windows of one reply in reply order, read once front to back.
+// The reply with simdjson's padding behind it, shared by the lists that
+// borrow their text from it.
+struct PaddedReply {
+    // The reply followed by simdjson::SIMDJSON_PADDING bytes.
+    std::shared_ptr<const std::string> bytes;
+    // How many of them are the reply.
+    std::size_t size = 0;
+
+    std::string_view text() const noexcept { return {bytes->data(), size}; }
+};
+
+// Pads `reply` in place: when its buffer already has the room behind it, as
+// the exchange leaves it, nothing is copied.
+PaddedReply pad_reply(std::string reply);
+
+// The windows of one reply in reply order, read once front to back. The list
+// keeps the reply alive and its windows borrow their text from it.
 class WindowList {
   public:
     WindowList() = default;
-    explicit WindowList(std::vector<WindowRecord> records) : records_(std::move(records)) {}
+    WindowList(PaddedReply reply, BorrowedWindows windows) noexcept
+        : reply_(std::move(reply)), windows_(std::move(windows)) {}
 
     // The record at the read position, then advances; none at the end, for good.
-    // The record is handed over whole: it does not depend on the list.
+    // The record is an independent copy: it does not depend on the list.
     std::optional<WindowRecord> next();
 
-    std::size_t size() const noexcept { return records_.size(); }
+    // The same walk without copying: the window at the read position as the
+    // list holds it, then advances; null at the end, for good. The window and
+    // its text stay valid while the list lives.
+    const WindowView* next_view() noexcept;
+
+    // A window's "grouped" addresses.
+    std::span<const std::string_view> grouped(const WindowView& window) const noexcept;
+
+    std::size_t size() const noexcept { return windows_.windows.size(); }
 
   private:
-    std::vector<WindowRecord> records_;
+    PaddedReply reply_;
+    BorrowedWindows windows_;
     std::size_t position_ = 0;
 };
+
+// Reads a padded reply as the window list in `schema`'s shape, checking its
+// UTF-8 on the way: a reply that is not UTF-8 fails with InvalidUtf8, carrying
+// the reply and the offset of its first invalid sequence, whatever else is
+// wrong with it. Any other broken rule fails with JsonParse. Pure: no I/O,
+// nothing on standard error.
+Result<WindowList, CompositorError> read_window_list(
+    PaddedReply reply, WindowSchema schema = WindowSchema::Specified);
 
 // Reads `reply` as the window list in `schema`'s shape. Pure: no I/O and
 // nothing on standard error. Any broken rule fails the whole list with
 // JsonParse, whose detail names the rule and the line and column where
-// reading stopped.
+// reading stopped; so does text that is not UTF-8. The list keeps its own
+// padded copy of the reply.
 Result<WindowList, CompositorError> parse_window_list(
     std::string_view reply, WindowSchema schema = WindowSchema::Specified);
 

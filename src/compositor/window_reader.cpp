@@ -6,8 +6,9 @@
 #include <limits>
 
 #include "compositor/ignored_values.hpp"
-#include "compositor/raw_keys.hpp"
+#include "compositor/raw_text.hpp"
 #include "compositor/read_failure.hpp"
+#include "compositor/parser_pool.hpp"
 #include "compositor/window_keys.hpp"
 
 namespace tessaly::compositor {
@@ -26,17 +27,15 @@ class Reader {
           failure_({data, size}, doc_),
           ignored_(failure_) {}
 
-    Result<std::vector<WindowRecord>, CompositorError> run(od::parser& parser,
-                                                           std::size_t capacity) {
-        std::vector<WindowRecord> records;
-        if (read_list(parser, capacity, records)) {
-            return records;
+    Result<BorrowedWindows, CompositorError> run(od::parser& parser, std::size_t capacity) {
+        if (read_list(parser, capacity)) {
+            return std::move(out_);
         }
         return Err{failure_.take()};
     }
 
   private:
-    bool read_list(od::parser& parser, std::size_t capacity, std::vector<WindowRecord>& records) {
+    bool read_list(od::parser& parser, std::size_t capacity) {
         if (auto e = parser.iterate(data_, size_, capacity).get(doc_)) {
             return failure_.fail(e, data_);
         }
@@ -51,14 +50,14 @@ class Reader {
         }
         // A compositor window takes some 700 to 1000 bytes of text; guessing low only
         // costs a reallocation.
-        records.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
+        out_.windows.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
         for (auto element : list) {
             if (auto e = element.error()) {
                 return failure_.fail(e);
             }
             od::value& v = element.value_unsafe();
-            records.emplace_back();
-            if (!read_window(v, records.back())) {
+            out_.windows.emplace_back();
+            if (!read_window(v, out_.windows.back())) {
                 return false;
             }
         }
@@ -70,7 +69,7 @@ class Reader {
         return true;
     }
 
-    bool read_window(od::value& v, WindowRecord& w) {
+    bool read_window(od::value& v, WindowView& w) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -93,7 +92,7 @@ class Reader {
         return failure_.fail_at("a window must be an object or an array of 18 values", at);
     }
 
-    bool read_window_object(od::object& object, WindowRecord& w, const char* start) {
+    bool read_window_object(od::object& object, WindowView& w, const char* start) {
         std::uint32_t seen = 0;
         fullscreen_number_.reset();
         for (auto field_result : object) {
@@ -141,7 +140,7 @@ class Reader {
         return true;
     }
 
-    bool read_window_array(od::array& array, WindowRecord& w, const char* at) {
+    bool read_window_array(od::array& array, WindowView& w, const char* at) {
         unsigned count = 0;
         for (auto element : array) {
             if (auto e = element.error()) {
@@ -165,10 +164,10 @@ class Reader {
 
     // Inlined into the two window readers: called once per field, its own call
     // frame cost more than most fields take to read.
-    [[gnu::always_inline]] bool read_field(Key k, od::value& v, WindowRecord& w) {
+    [[gnu::always_inline]] bool read_field(Key k, od::value& v, WindowView& w) {
         switch (k) {
             case Key::Address:
-                return read_string(v, w.address, k);
+                return read_text(v, w.address, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::At:
                 return read_pair(v, w.at, k);
             case Key::Size:
@@ -187,13 +186,13 @@ class Reader {
             case Key::Monitor:
                 return read_int(v, w.monitor, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::InitialClass:
-                return read_string(v, w.initial_class, k);
+                return read_text(v, w.initial_class, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::Class:
-                return read_string(v, w.class_, k);
+                return read_text(v, w.class_, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::InitialTitle:
-                return read_string(v, w.initial_title, k);
+                return read_text(v, w.initial_title, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::Title:
-                return read_string(v, w.title, k);
+                return read_text(v, w.title, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::Pid:
                 return read_int(v, w.pid, KEY_NAMES[static_cast<unsigned>(k)]);
             case Key::Xwayland:
@@ -201,7 +200,7 @@ class Reader {
             case Key::Pinned:
                 return read_bool(v, w.pinned, k);
             case Key::Grouped:
-                return read_grouped(v, w.grouped);
+                return read_grouped(v, w);
             case Key::Mapped:
                 return read_bool(v, w.mapped, k);
             case Key::Swallowing:
@@ -212,15 +211,25 @@ class Reader {
         return ignored_.skip(v);
     }
 
-    // A scalar that fails to read leaves the reader standing on it, so the
-    // failure's location needs no bookkeeping here.
-    bool read_string(od::value& v, std::string& out, Key k) {
+    // Most text holds no escape, and is then the bytes between its quotes: the
+    // list borrows those from the reply where they stand. Only text written
+    // with escapes is decoded, into the list's own copy. A scalar that fails to
+    // read leaves the reader standing on it, so the failure's location needs
+    // no bookkeeping here. `name` names the field in the failure.
+    bool read_text(od::value& v, std::string_view& out, std::string_view name) {
+        if (const auto text = quoted_text(v.raw_json_token()); text && !has_escape(*text)) {
+            od::raw_json_string raw;
+            if (auto e = v.get_raw_json_string().get(raw)) {
+                return failure_.fail_code(e, nullptr, "\"", name, "\" must be a string");
+            }
+            out = *text;
+            return true;
+        }
         std::string_view s;
         if (auto e = v.get_string().get(s)) {
-            return failure_.fail_code(e, nullptr, "\"", KEY_NAMES[static_cast<unsigned>(k)],
-                             "\" must be a string");
+            return failure_.fail_code(e, nullptr, "\"", name, "\" must be a string");
         }
-        out.assign(s.data(), s.size());
+        out = out_.decoded.keep(s);
         return true;
     }
 
@@ -300,26 +309,32 @@ class Reader {
         return true;
     }
 
-    bool read_grouped(od::value& v, std::vector<std::string>& out) {
+    bool read_grouped(od::value& v, WindowView& w) {
         const char* at = v.raw_json_token().data();
         od::array array;
         if (auto e = v.get_array().get(array)) {
             return failure_.fail_code(e, at, "\"grouped\" must be an array of strings");
         }
+        const std::size_t first = out_.grouped.size();
         for (auto element : array) {
             if (auto e = element.error()) {
                 return failure_.fail(e);
             }
             od::value& item = element.value_unsafe();
-            out.emplace_back();
-            if (!read_string(item, out.back(), Key::Grouped)) {
+            std::string_view address;
+            if (!read_text(item, address, KEY_NAMES[static_cast<unsigned>(Key::Grouped)])) {
                 return false;
             }
+            out_.grouped.push_back(address);
         }
+        // Within 32 bits: every address takes at least three bytes of a reply
+        // that simdjson bounds at 4 GiB.
+        w.grouped_first = static_cast<std::uint32_t>(first);
+        w.grouped_count = static_cast<std::uint32_t>(out_.grouped.size() - first);
         return true;
     }
 
-    bool read_swallowing(od::value& v, std::optional<std::string>& out) {
+    bool read_swallowing(od::value& v, std::optional<std::string_view>& out) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -337,10 +352,10 @@ class Reader {
             return true;
         }
         out.emplace();
-        return read_string(v, *out, Key::Swallowing);
+        return read_text(v, *out, KEY_NAMES[static_cast<unsigned>(Key::Swallowing)]);
     }
 
-    bool read_workspace(od::value& v, WorkspaceRef& out) {
+    bool read_workspace(od::value& v, WorkspaceView& out) {
         const char* at = v.raw_json_token().data();
         od::json_type type;
         if (auto e = v.type().get(type)) {
@@ -417,13 +432,8 @@ class Reader {
         return true;
     }
 
-    bool read_workspace_name(od::value& v, std::string& out) {
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) {
-            return failure_.fail_code(e, nullptr, "\"workspace\" \"name\" must be a string");
-        }
-        out.assign(s.data(), s.size());
-        return true;
+    bool read_workspace_name(od::value& v, std::string_view& out) {
+        return read_text(v, out, "workspace\" \"name");
     }
 
     const char* data_;
@@ -434,16 +444,16 @@ class Reader {
     od::document doc_;
     ReadFailure failure_;
     IgnoredValues ignored_;
+    BorrowedWindows out_;
 };
 
 }  // namespace
 
-Result<std::vector<WindowRecord>, CompositorError> parse_padded_window_list(
+Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity, WindowSchema schema) {
-    // One parser per thread keeps its buffers from one reply to the next.
-    thread_local od::parser parser;
+    ParserLease parser;
     Reader reader(data, size, schema);
-    return reader.run(parser, capacity);
+    return reader.run(parser.get(), capacity);
 }
 
 }  // namespace tessaly::compositor

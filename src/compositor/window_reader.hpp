@@ -2,20 +2,32 @@
 // The window-list reader over bytes that already carry simdjson's padding.
 
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "compositor/error.hpp"
-#include "compositor/window_record.hpp"
+#include "compositor/text_arena.hpp"
 #include "compositor/window_schema.hpp"
+#include "compositor/window_view.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
 
-// The records of the reply, read in `schema`'s shape, in reply order, or the
+// What the reader makes of one reply. Its text is borrowed from the reply,
+// which must outlive it, or from `decoded`.
+struct BorrowedWindows {
+    std::vector<WindowView> windows;
+    // The "grouped" addresses of every window, one window's run after another.
+    std::vector<std::string_view> grouped;
+    // Text that was written with escapes, decoded.
+    TextArena decoded;
+};
+
+// The windows of the reply, read in `schema`'s shape, in reply order, or the
 // JsonParse failure.
 // `capacity` bytes starting at `data` are readable; the reply is the first `size`.
 // At least simdjson::SIMDJSON_PADDING bytes must lie beyond the reply.
-Result<std::vector<WindowRecord>, CompositorError> parse_padded_window_list(
+Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity,
     WindowSchema schema = WindowSchema::Specified);
 

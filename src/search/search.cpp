@@ -45,7 +45,9 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
 
     const fuzzy::VorloMatcherV2 scorer;
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
-    while (auto window = windows.value().next()) {
+    // The windows' text is read where the list holds it; only a matching
+    // window's text is copied, into its row.
+    while (const compositor::WindowView* window = windows.value().next_view()) {
         if (window->class_.empty() && window->title.empty()) {
             continue;
         }

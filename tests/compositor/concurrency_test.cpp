@@ -101,5 +101,34 @@ TEST(SimulatorLifetime, StartAndStopWhileClientsHammerIt) {
     }
 }
 
+// Readers share their parsers: each takes one, reads and gives it back, and
+// replies of every size may be read at once.
+TEST(ConcurrentReaders, ReadersOfEverySizeAtOnceEachReadTheirOwnReply) {
+    const std::vector<std::size_t> sizes = {0, 1, 30, 1000};
+    std::vector<std::string> replies;
+    for (std::size_t n : sizes) {
+        replies.push_back(sim::generate_clients_json(n, 7));
+    }
+    constexpr int THREADS = 8;
+    constexpr int ROUNDS = 25;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < THREADS; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < ROUNDS; ++i) {
+                const std::size_t which = static_cast<std::size_t>(t + i) % sizes.size();
+                auto windows = parse_window_list(replies[which]);
+                if (!windows.ok() || windows.value().size() != sizes[which]) {
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+}
+
 }  // namespace
 }  // namespace tessaly::compositor

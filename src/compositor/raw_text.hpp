@@ -1,12 +1,13 @@
 #pragma once
-// Object keys as they stand in the padded reply, before any escape is decoded.
-// Most keys match a name as written; only the others need decoding.
+// Keys and texts as they stand in the padded reply, before any escape is
+// decoded. Most are the same written and decoded; only the others need decoding.
 
 #include <simdjson.h>
 
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 namespace tessaly::compositor {
@@ -34,9 +35,27 @@ inline const char* key_location(simdjson::ondemand::field& field) noexcept {
     return reinterpret_cast<const char*>(field.key().raw()) - 1;
 }
 
-// Whether a raw key holds a backslash, a word at a time. `raw` must lie in the
-// padded reply, as every raw key does: the last word read may reach up to 7
-// bytes past the key, into what follows it.
+inline std::string_view trim_trailing_space(std::string_view s) noexcept {
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+// The text between the quotes of a string's token (which runs up to the next
+// token, whitespace included), or none when `token` is not a whole string.
+inline std::optional<std::string_view> quoted_text(std::string_view token) noexcept {
+    token = trim_trailing_space(token);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') {
+        return std::nullopt;
+    }
+    return token.substr(1, token.size() - 2);
+}
+
+// Whether a raw key or text holds a backslash, a word at a time. `raw` must
+// lie in the padded reply, as every raw key and text does: the last word read
+// may reach up to 7 bytes past it, into what follows it.
 inline bool has_escape(std::string_view raw) noexcept {
     constexpr std::uint64_t ONES = 0x0101010101010101u;
     constexpr std::uint64_t HIGHS = 0x8080808080808080u;

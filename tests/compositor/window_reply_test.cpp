@@ -1,0 +1,114 @@
+// The window list over a reply as the exchange hands it over: its UTF-8
+// checked by the reader, and its windows read where the list holds them.
+
+#include <string>
+#include <vector>
+
+#include "compositor/window_list.hpp"
+#include "support/compositor.hpp"
+
+namespace tessaly::compositor {
+namespace {
+
+const std::string WINDOW =
+    R"({"address": "0x1", "at": [1, 2], "size": [3, 4], "workspace": {"id": 1, "name": "w\u00e9"},)"
+    R"( "floating": false, "fullscreen": false, "fullscreenMode": 0, "monitor": 0,)"
+    R"( "initialClass": "ic", "class": "kitty", "initialTitle": "it",)"
+    R"( "title": "say \"hi\"\ttab", "pid": 42, "xwayland": false, "pinned": false,)"
+    R"( "grouped": ["0x1", "0x\u0032"], "mapped": true, "swallowing": "0x3"})";
+
+Result<WindowList, CompositorError> read(std::string reply) {
+    return read_window_list(pad_reply(std::move(reply)));
+}
+
+TEST(WindowReply, BytesThatAreNotUtf8AreInvalidUtf8WhateverElseIsWrong) {
+    struct Case {
+        const char* name;
+        std::string reply;
+        std::size_t offset;
+    };
+    const std::size_t in_class = WINDOW.find("kitty") + 1;
+    const std::vector<Case> table = {
+        {"a stray byte in the class of a valid list",
+         "[" + WINDOW.substr(0, in_class) + "\xff" + WINDOW.substr(in_class) + "]", 1 + in_class},
+        {"an overlong slash in an unclosed list", "[\"\xc0\xaf\"", 2},
+        {"an encoded surrogate after a syntax error", "[1 2, \"\xed\xa0\x80\"]", 7},
+        {"a code point above U+10FFFF outside any string", "\xf4\x90\x80\x80[]", 0},
+        {"a sequence cut off by the end of the reply", "[] \xe2\x82", 3},
+    };
+    for (const Case& c : table) {
+        auto windows = read(c.reply);
+        ASSERT_FALSE(windows.ok()) << c.name;
+        const CompositorError& e = windows.error();
+        EXPECT_EQ(e.kind, CompositorErrorKind::InvalidUtf8) << c.name << ": " << e.debug();
+        EXPECT_EQ(e.offset, c.offset) << c.name;
+        EXPECT_EQ(e.bytes, c.reply) << c.name;
+        EXPECT_EQ(e.detail, "invalid utf-8 sequence at offset " + std::to_string(c.offset) +
+                                " of " + std::to_string(c.reply.size()) + " bytes")
+            << c.name;
+    }
+}
+
+TEST(WindowReply, AUtf8ReplyThatIsNoListIsJsonParse) {
+    for (const std::string reply : {"", "[1 2]", "[\"日本\"] x", "{\"é\": []}"}) {
+        auto windows = read(reply);
+        ASSERT_FALSE(windows.ok()) << reply;
+        EXPECT_EQ(windows.error().kind, CompositorErrorKind::JsonParse) << windows.error().debug();
+    }
+}
+
+TEST(WindowReply, WindowsAreReadWhereTheListHoldsThemWithTheirTextDecoded) {
+    auto windows = read("[" + WINDOW + "," + WINDOW + "]");
+    ASSERT_TRUE(windows.ok()) << windows.error().debug();
+    // The list may move; what it holds stays where it is.
+    WindowList list = std::move(windows.value());
+    const WindowView* first = list.next_view();
+    ASSERT_NE(first, nullptr);
+    WindowList moved = std::move(list);
+    EXPECT_EQ(first->class_, "kitty");
+    EXPECT_EQ(first->title, "say \"hi\"\ttab");
+    EXPECT_EQ(first->workspace.name, "w\xc3\xa9");
+    EXPECT_EQ(first->swallowing, "0x3");
+    const auto grouped = moved.grouped(*first);
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0], "0x1");
+    EXPECT_EQ(grouped[1], "0x2");
+    // next() and next_view() share one read position.
+    auto second = moved.next();
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->title, "say \"hi\"\ttab");
+    EXPECT_EQ(second->grouped, (std::vector<std::string>{"0x1", "0x2"}));
+    EXPECT_EQ(moved.next_view(), nullptr);
+    EXPECT_FALSE(moved.next().has_value());
+}
+
+TEST(WindowReply, TheReplyLivesAsLongAsAListBorrowsFromIt) {
+    const WindowView* window = nullptr;
+    std::optional<WindowList> list;
+    {
+        auto windows = read("[" + WINDOW + "]");
+        ASSERT_TRUE(windows.ok());
+        list.emplace(std::move(windows.value()));
+    }
+    window = list->next_view();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->address, "0x1");
+    EXPECT_EQ(window->initial_title, "it");
+}
+
+using FetchedReply = testing::SimulatorTest;
+
+TEST_F(FetchedReply, AReplyThatIsNotUtf8IsSaidAndReturnedAsTheExchangeDidBefore) {
+    behave(raw("[\"\xff\"] trailing"));
+    testing::StderrCapture captured;
+    auto windows = fetch_window_list();
+    const std::string said = captured.text();
+    ASSERT_FALSE(windows.ok());
+    EXPECT_EQ(windows.error().kind, CompositorErrorKind::InvalidUtf8);
+    EXPECT_EQ(windows.error().offset, 2u);
+    EXPECT_EQ(said, "A error occured while parsing the output from the hypr socket: " +
+                        windows.error().debug() + "\n");
+}
+
+}  // namespace
+}  // namespace tessaly::compositor
