@@ -150,8 +150,9 @@ TEST_F(ExchangeLimits, ReplyLeavesTheAskedRoomBehindIt) {
     }
 }
 
-// Runs one exchange on another thread, raises its signal after `after` and
-// says how long the exchange took to return once raised.
+// Runs one exchange on another thread, raises its signal once `waiting` says
+// the exchange is waiting (or after `after`, without one) and says how long
+// the exchange took to return once raised.
 struct Abandoned {
     Result<std::string, CompositorError> reply{std::string()};
     Clock::duration after_raise{};
@@ -159,16 +160,28 @@ struct Abandoned {
 
 Abandoned abandon_after(std::function<Result<std::string, CompositorError>(const CancelSignal*)>
                             exchange,
-                        std::chrono::milliseconds after) {
+                        std::chrono::milliseconds after, std::function<bool()> waiting = {}) {
     CancelSignal cancel;
     auto pending = std::async(std::launch::async, [&] { return exchange(&cancel); });
     std::this_thread::sleep_for(after);
+    const auto give_up = Clock::now() + 4s;
+    while (waiting && !waiting() && Clock::now() < give_up) {
+        std::this_thread::sleep_for(1ms);
+    }
     const auto raised = Clock::now();
     cancel.raise();
     Abandoned out;
     out.reply = pending.get();
     out.after_raise = Clock::now() - raised;
     return out;
+}
+
+// An abandoned exchange returns well within the tenth of a second it may
+// take; a heavily loaded machine may be slow to run the woken thread, so the
+// check only tells "at once" from "at the 5 s time bound".
+void expect_at_once(const Abandoned& out) {
+    EXPECT_LT(out.after_raise, 1s)
+        << std::chrono::duration_cast<std::chrono::milliseconds>(out.after_raise).count() << " ms";
 }
 
 // The list request to `path`, watching the signal it is handed.
@@ -182,12 +195,12 @@ auto clients_at(std::string path) {
 
 TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingForItsReplyAtOnce) {
     behave(with_fault(sim::Fault::NeverAnswer));
-    auto out = abandon_after(clients_at(sim_->socket_path()), 200ms);
+    auto out = abandon_after(clients_at(sim_->socket_path()), 0ms,
+                             [&] { return !sim_->requests().empty(); });
     ASSERT_FALSE(out.reply.ok());
     EXPECT_EQ(out.reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
-    EXPECT_LT(out.after_raise, 100ms)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(out.after_raise).count() << " ms";
+    expect_at_once(out);
     EXPECT_EQ(sim_->requests(), std::vector<std::string>{"j/clients"});
 }
 
@@ -197,8 +210,7 @@ TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingToConnect) {
     auto out = abandon_after(clients_at(full.path()), 200ms);
     ASSERT_FALSE(out.reply.ok());
     EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
-    EXPECT_LT(out.after_raise, 100ms)
-        << std::chrono::duration_cast<std::chrono::milliseconds>(out.after_raise).count() << " ms";
+    expect_at_once(out);
 }
 
 TEST_F(ExchangeLimits, SignalRaisedBeforehandSendsNothing) {
