@@ -18,24 +18,43 @@ namespace {
 using Keys = std::vector<std::string>;
 
 const Keys SPECIFIED_KEYS = {
-    "address",    "mapped",      "hidden",       "at",           "size",
-    "workspace",  "floating",    "pseudo",       "monitor",      "class",
-    "title",      "initialClass", "initialTitle", "pid",         "xwayland",
-    "pinned",     "fullscreen",  "fullscreenMode", "fakeFullscreen", "grouped",
-    "tags",       "swallowing",  "focusHistoryID", "inhibitingIdle"};
+    "address",        "mapped",  "hidden",   "at",         "size",           "workspace",
+    "floating",       "pseudo",  "monitor",  "class",      "title",          "initialClass",
+    "initialTitle",   "pid",     "xwayland", "pinned",     "fullscreen",     "fullscreenMode",
+    "fakeFullscreen", "grouped", "tags",     "swallowing", "focusHistoryID", "inhibitingIdle"};
 
-const Keys CURRENT_KEYS = {
-    "address",        "mapped",          "hidden",
-    "visible",        "acceptsInput",    "at",
-    "size",           "workspace",       "floating",
-    "monitor",        "class",           "title",
-    "initialClass",   "initialTitle",    "pid",
-    "xwayland",       "pinned",          "pinFullscreened",
-    "fullscreen",     "fullscreenClient", "fullscreenHandler",
-    "allowedOverFullscreen", "grouped",  "tags",
-    "swallowing",     "focusHistoryID",  "inhibitingIdle",
-    "xdgTag",         "xdgDescription",  "contentType",
-    "tearingHint",    "stableId"};
+const Keys CURRENT_KEYS = {"address",
+                           "mapped",
+                           "hidden",
+                           "visible",
+                           "acceptsInput",
+                           "at",
+                           "size",
+                           "workspace",
+                           "floating",
+                           "monitor",
+                           "class",
+                           "title",
+                           "initialClass",
+                           "initialTitle",
+                           "pid",
+                           "xwayland",
+                           "pinned",
+                           "pinFullscreened",
+                           "fullscreen",
+                           "fullscreenClient",
+                           "fullscreenHandler",
+                           "allowedOverFullscreen",
+                           "grouped",
+                           "tags",
+                           "swallowing",
+                           "focusHistoryID",
+                           "inhibitingIdle",
+                           "xdgTag",
+                           "xdgDescription",
+                           "contentType",
+                           "tearingHint",
+                           "stableId"};
 
 struct Release {
     const char* name;
@@ -143,8 +162,8 @@ TEST(GeneratedLists, CurrentReleasesPutNamelessWindowsOnNoWorkspaceWithPidMinusO
         std::size_t i = 0;
         std::size_t nameless = 0;
         for (simdjson::dom::object w : windows_of(parser, json)) {
-            const bool named = !std::string_view(w["class"]).empty() ||
-                               !std::string_view(w["title"]).empty();
+            const bool named =
+                !std::string_view(w["class"]).empty() || !std::string_view(w["title"]).empty();
             const bool on_none = r.schema == Schema::Current && !named;
             nameless += !named;
             EXPECT_EQ(std::int64_t(w["workspace"]["id"]) == -1, on_none) << r.name << " " << i;
@@ -186,10 +205,10 @@ TEST(GeneratedLists, ABrowserOwnsThreeWindowsAndATerminalServerTwo) {
         EXPECT_EQ(windows_per_pid[pids[1]], 2) << r.name;
         EXPECT_EQ(windows_per_pid.size(), 30u - 3u) << r.name;
         // Each shared window's "class: title" is its alone.
-        for (const char* text :
-             {"firefox: Tessaly issues — Mozilla Firefox", "firefox: Hyprland Wiki — Mozilla Firefox",
-              "firefox: Debian -- simdjson — Mozilla Firefox", "foot: make test",
-              "foot: ~/notes: vim"}) {
+        for (const char* text : {"firefox: Tessaly issues — Mozilla Firefox",
+                                 "firefox: Hyprland Wiki — Mozilla Firefox",
+                                 "firefox: Debian -- simdjson — Mozilla Firefox", "foot: make test",
+                                 "foot: ~/notes: vim"}) {
             EXPECT_EQ(texts[text], 1) << r.name << ": " << text;
         }
     }

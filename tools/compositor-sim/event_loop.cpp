@@ -49,7 +49,8 @@ struct EventLoop::State {
     State(int l, int s, LoopOwner& o) : listen_fd(l), stop_fd(s), owner(o) {
         record = [this](std::string request) { owner.record(std::move(request)); };
         epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
-        if (epoll_fd >= 0 && !(watch(stop_fd, STOP_KEY, EPOLLIN) && watch(listen_fd, LISTEN_KEY, EPOLLIN))) {
+        if (epoll_fd >= 0 &&
+            !(watch(stop_fd, STOP_KEY, EPOLLIN) && watch(listen_fd, LISTEN_KEY, EPOLLIN))) {
             ::close(epoll_fd);
             epoll_fd = -1;
         }
@@ -157,8 +158,7 @@ struct EventLoop::State {
         if (left <= Clock::duration::zero()) {
             return 0;
         }
-        return static_cast<int>(
-            std::chrono::ceil<std::chrono::milliseconds>(left).count());
+        return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
     }
 
     void fire_timers() {

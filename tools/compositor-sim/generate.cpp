@@ -84,8 +84,7 @@ std::int32_t pid_of(std::size_t i, std::mt19937_64& rng) {
     return static_cast<std::int32_t>(1200 + i * 7 + rng() % 7);
 }
 
-std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t seed,
-                                                Schema schema) {
+std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t seed, Schema schema) {
     std::mt19937_64 rng(seed);
     std::mt19937_64 pid_rng(seed ^ 0x9e3779b97f4a7c15ull);
     const auto& list = apps();

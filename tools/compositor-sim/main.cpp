@@ -163,8 +163,9 @@ int main(int argc, char** argv) {
             // Absolute, so the printed XDG_RUNTIME_DIR line works from anywhere.
             char* absolute = ::realpath(v, nullptr);
             if (!absolute) {
-                return usage_error(std::string("cannot use ") + v + " as runtime directory: " +
-                                   std::strerror(errno));
+                const std::string reason = std::strerror(errno);
+                return usage_error(std::string("cannot use ") + v +
+                                   " as runtime directory: " + reason);
             }
             options.runtime_dir = absolute;
             std::free(absolute);

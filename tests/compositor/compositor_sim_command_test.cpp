@@ -1,0 +1,124 @@
+// The compositor-sim command as the demo and a user run it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "compositor/compositor.hpp"
+#include "sim_clients.hpp"
+
+extern char** environ;
+
+namespace tessaly::compositor {
+namespace {
+
+using testing::exists;
+using testing::TempDir;
+
+// The compositor-sim command, started as the demo starts it.
+class SimCommand {
+  public:
+    explicit SimCommand(std::vector<std::string> args) {
+        args.insert(args.begin(), COMPOSITOR_SIM_PATH);
+        std::vector<char*> argv;
+        for (auto& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        out_ = ::fdopen(out[0], "r");
+    }
+    ~SimCommand() {
+        (void)stop();
+        if (out_) {
+            std::fclose(out_);
+        }
+    }
+    SimCommand(const SimCommand&) = delete;
+    SimCommand& operator=(const SimCommand&) = delete;
+
+    // The next line it printed, without its newline; empty at the end.
+    std::string line() {
+        char buf[512];
+        if (!out_ || !std::fgets(buf, sizeof buf, out_)) {
+            return "";
+        }
+        std::string l = buf;
+        if (!l.empty() && l.back() == '\n') {
+            l.pop_back();
+        }
+        return l;
+    }
+    // SIGTERM, then its exit status (-1 when it was not running).
+    int stop() {
+        if (pid_ <= 0) {
+            return -1;
+        }
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::FILE* out_ = nullptr;
+};
+
+TEST(CompositorSimCommand, ServesACurrentReleaseUnderTheRuntimeDirectory) {
+    TempDir runtime;
+    SimCommand command({"--runtime-dir", runtime.path(), "--schema", "current", "--generate", "6",
+                        "--config-language", "lua"});
+    const std::string signature_line = command.line();
+    const std::string runtime_line = command.line();
+    const std::string prefix = "HYPRLAND_INSTANCE_SIGNATURE=";
+    ASSERT_EQ(signature_line.rfind(prefix, 0), 0u) << signature_line;
+    EXPECT_EQ(runtime_line, "XDG_RUNTIME_DIR=" + runtime.path());
+    const std::string dir = runtime.path() + "/hypr/" + signature_line.substr(prefix.size());
+
+    auto reply = compositor_exchange(dir + "/.socket.sock", {"clients", RequestFlag::Json});
+    ASSERT_TRUE(reply.ok()) << reply.error().debug();
+    EXPECT_EQ(reply.value(), sim::generate_clients_json(6, 1, sim::Schema::Current));
+    const std::string pid = std::to_string(sim::generated_pids(6, 1, sim::Schema::Current)[4]);
+    auto focused = compositor_exchange(
+        dir + "/.socket.sock",
+        {"dispatch hl.dsp.focus({ window = \"pid:" + pid + "\" })", RequestFlag::Json});
+    ASSERT_TRUE(focused.ok()) << focused.error().debug();
+    EXPECT_EQ(focused.value(), "ok");
+
+    EXPECT_EQ(command.stop(), 0);
+    EXPECT_FALSE(exists(runtime.path() + "/hypr"));
+}
+
+TEST(CompositorSimCommand, RefusesAnUnknownSchemaOrLanguage) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--schema", "v0.56"},
+                                                 {"--schema"},
+                                                 {"--config-language", "hyprlang"},
+                                                 {"--runtime-dir", "/tmp/tessaly_no_such_dir"}}) {
+        SimCommand command(args);
+        EXPECT_EQ(command.line(), "") << args[0];
+        EXPECT_EQ(command.stop(), 2) << args[0];
+    }
+}
+
+}  // namespace
+}  // namespace tessaly::compositor
