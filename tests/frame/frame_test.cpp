@@ -24,9 +24,10 @@ using namespace boundary;
 using namespace std::chrono_literals;
 
 // Strings of a stand-in host: their own table, counting destructions of the
-// texts "first" and "second" from any thread.
+// texts "first", "second" and "" from any thread.
 std::atomic<int> FIRST_DESTROYED{0};
 std::atomic<int> SECOND_DESTROYED{0};
+std::atomic<int> EMPTY_DESTROYED{0};
 
 void host_destroy(AbiVec<uint8_t>* vec) {
     std::string_view text(reinterpret_cast<const char*>(vec->buffer), vec->length);
@@ -34,6 +35,8 @@ void host_destroy(AbiVec<uint8_t>* vec) {
         ++FIRST_DESTROYED;
     } else if (text == "second") {
         ++SECOND_DESTROYED;
+    } else if (text.empty()) {
+        ++EMPTY_DESTROYED;
     }
     std::free(vec->buffer);
 }
@@ -117,18 +120,19 @@ TEST(FrameAlone, SupersededSearchIsToldAtOnceAndTheNewestIsNot) {
     EXPECT_EQ(SAW_CANCEL, 2);
 }
 
-// Init jobs run one after another, and each releases its directory text
-// before it lets the next one in: once the second text is gone, the first
-// job is done with its own.
+// Each init job gives its directory text back through the host's table once,
+// the empty text (the path is then "/tessaly.ron") like any other.
 TEST(FrameAlone, InitJobsReleaseTheHostsDirectoryTextOnce) {
     init(host_string("first"));
+    init(host_string(""));
     init(host_string("second"));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while ((FIRST_DESTROYED == 0 || SECOND_DESTROYED == 0) &&
+    while ((FIRST_DESTROYED == 0 || EMPTY_DESTROYED == 0 || SECOND_DESTROYED == 0) &&
            std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(1ms);
     }
     EXPECT_EQ(FIRST_DESTROYED, 1);
+    EXPECT_EQ(EMPTY_DESTROYED, 1);
     EXPECT_EQ(SECOND_DESTROYED, 1);
 }
 
