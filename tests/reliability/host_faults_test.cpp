@@ -101,7 +101,19 @@ TEST(HostFaults, SparseSixtyFourGigabyteSettingsFileGivesTheDefaultAndLaterInits
     std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
+#else
+constexpr bool THREAD_SANITIZER = false;
+#endif
+
 TEST(HostFaults, FailedJoinInAForkedChildEndsThroughTheGuard) {
+    if (THREAD_SANITIZER) {
+        GTEST_SKIP() << "ThreadSanitizer keeps its own record of threads and stops the child "
+                        "itself when a handle from the parent names the child's new worker";
+    }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
     EXPECT_EXIT(fork_after_an_unjoined_search(loaded(TESSALY_PLUGIN_PATH)),
