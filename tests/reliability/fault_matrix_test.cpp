@@ -69,7 +69,8 @@ struct FaultCase {
     std::string stderr_holds;
     std::chrono::milliseconds bound;
     // When set, the process's peak resident size may grow by less than this
-    // during the row.
+    // during the row. Only rows whose behaviour is small say so: a large
+    // reply built by the row itself already raised the peak before it starts.
     size_t rss_growth_below_mib = 0;
 };
 
@@ -160,7 +161,7 @@ const FaultCase CASES[] = {
      [] { return plain([](Behaviour& b) { b.clients_json = list_of_exactly(LIST_BOUND + 1); }); },
      Action::Search, std::nullopt,
      std::string(SOCKET_WORDS) + "SocketIo(the reply is larger than the bound of 67108864 bytes",
-     5500ms, 300},
+     5500ms},
     {"AcknowledgementAtTheBound", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.raw_reply = std::string(ACKNOWLEDGEMENT_BOUND, 'k'); }); },
      Action::Focus, std::nullopt, "Sed: DispatchRejected(\"kkkk", 3000ms},
