@@ -1,5 +1,7 @@
 #include "core/utf8_codec.hpp"
 
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -26,7 +28,27 @@ std::size_t decode_into(std::string_view text, Out* out, Narrow narrow) noexcept
     const auto* const end = p + text.size();
     Out* const first = out;
     while (p < end) {
-        // Window titles are mostly ASCII: widen eight bytes at a time.
+        // Window titles are mostly ASCII: runs of it are copied sixteen bytes
+        // at a time. A block is stored whole even when only its start is
+        // ASCII; the rest is written again below, and the store stays inside
+        // `out`, which has room for every byte of the text.
+        while (end - p >= 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+            const unsigned ascii = high == 0 ? 16 : static_cast<unsigned>(__builtin_ctz(high));
+            if constexpr (sizeof(Out) == 1) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+            } else {
+                for (int k = 0; k < 16; ++k) {
+                    out[k] = static_cast<Out>(p[k]);
+                }
+            }
+            out += ascii;
+            p += ascii;
+            if (ascii < 16) {
+                break;
+            }
+        }
         while (end - p >= 8 && (load8(p) & HIGH_BITS) == 0) {
             for (int k = 0; k < 8; ++k) {
                 out[k] = static_cast<Out>(p[k]);
@@ -93,6 +115,13 @@ std::size_t decode_narrow(std::string_view text, unsigned char* out,
 bool is_ascii(std::string_view text) noexcept {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const auto* const end = p + text.size();
+    __m128i wide = _mm_setzero_si128();
+    for (; end - p >= 16; p += 16) {
+        wide = _mm_or_si128(wide, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+    if (_mm_movemask_epi8(wide) != 0) {
+        return false;
+    }
     std::uint64_t acc = 0;
     for (; end - p >= 8; p += 8) {
         acc |= load8(p);

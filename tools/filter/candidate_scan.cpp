@@ -26,14 +26,26 @@ const char* CandidateScan::first_candidate(const char* p, const char* const end)
         // The next byte that is either the current pattern character or the
         // end of the line.
         const Wanted& w = wanted_[k];
-        const char* hit = end;
-        for (; end - p >= 16; p += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const auto bits = static_cast<unsigned>(_mm_movemask_epi8(
+        auto stops = [&](const char* at) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_cmpeq_epi8(block, newline), w.bytes.matching(block))));
+        };
+        const char* hit = end;
+        // Two blocks a step: one branch for a typical line's worth of bytes.
+        for (; end - p >= 32; p += 32) {
+            const unsigned bits = stops(p) | (stops(p + 16) << 16);
             if (bits != 0) {
                 hit = p + __builtin_ctz(bits);
                 break;
+            }
+        }
+        if (hit == end && end - p >= 16) {
+            const unsigned bits = stops(p);
+            if (bits != 0) {
+                hit = p + __builtin_ctz(bits);
+            } else {
+                p += 16;
             }
         }
         if (hit == end) {
