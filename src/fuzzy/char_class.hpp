@@ -99,7 +99,9 @@ struct FoldedChar {
     char32_t fold;
 
     static constexpr FoldedChar of(char32_t c, bool case_sensitive) {
-        const char32_t lower = fold_ascii(c);
+        // c | 0x20 is a lower-case letter exactly when c is a letter in
+        // either case, and then it is fold_ascii(c).
+        const char32_t lower = c | 0x20;
         if (!case_sensitive && lower >= U'a' && lower <= U'z') {
             return FoldedChar{lower, 0x20};
         }

@@ -186,72 +186,34 @@ std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch
 
 }  // namespace
 
-std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
-                                                        std::string_view pattern) const {
-    return score(choice, pattern);
-}
-
-std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
-                                                 std::string_view pattern) const {
-    const std::optional<std::int64_t> result = score(choice, pattern);
-    if (!result) {
-        return std::nullopt;
-    }
-    return ScoredMatch{*result, {}};
-}
-
-std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
-                                                        const PreparedPattern& pattern) const {
-    if (pattern.text().empty()) {
-        return 0;
-    }
-    return score(choice, pattern.parts());
-}
-
-std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
-                                                  std::string_view pattern) const {
-    if (pattern.empty()) {
-        return 0;
-    }
-    const bool case_sensitive = resolve_case(case_rule, pattern);
-    if (is_ascii(pattern)) {
-        // An ASCII pattern is its own narrowed form: nothing to work out.
-        return score(choice,
-                     detail::PatternParts{pattern, case_sensitive, true, true, pattern, {}, {}});
-    }
-    ScratchBuffers& scratch = buffers_.local();
-    char32_t* const points = room(scratch.pattern_buffer, pattern.size());
-    const std::size_t n = decode_utf8(pattern, points);
-    char* const narrowed = room(scratch.pattern_bytes, n);
-    char32_t* const kept = room(scratch.pattern_kept, n);
-    std::size_t kept_count = 0;
-    const bool narrowable =
-        detail::narrow_points(std::u32string_view(points, n), narrowed, kept, kept_count);
-    return score(choice, detail::PatternParts{pattern, case_sensitive, false, narrowable,
-                                              std::string_view(narrowed, n),
-                                              std::u32string_view(kept, kept_count),
-                                              std::u32string_view(points, n)});
-}
-
-std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
-                                                  const detail::PatternParts& pattern) const {
-    const bool case_sensitive = pattern.case_sensitive;
-    // Most candidates fail here, on the raw bytes, before any decoding and,
-    // for an ASCII pattern, before the thread's buffers are even looked up.
-    std::size_t on_stack[32];
-    std::size_t* first_bytes = nullptr;
+// Most candidates fail here, on the raw bytes, before any decoding and, for
+// an ASCII pattern, before the thread's buffers are even looked up. Inlined
+// into each entry, and answering only yes or no, so that a rejection costs
+// little more than the byte scan itself.
+[[gnu::always_inline]] inline bool VorloMatcherV2::passes_bytes(std::string_view choice,
+                                                                const detail::PatternParts& pattern,
+                                                                std::size_t* on_stack,
+                                                                std::size_t*& first_bytes) const {
+    first_bytes = nullptr;
     if (pattern.ascii) {
-        first_bytes = pattern.text.size() <= std::size(on_stack)
+        first_bytes = pattern.text.size() <= FIRST_ON_STACK
                           ? on_stack
                           : room(buffers_.local().first_positions, pattern.text.size());
     }
-    if (!byte_subsequence(choice, pattern.text, case_sensitive, first_bytes)) {
-        if (!keep_buffers) {
-            buffers_.local().release();
-        }
-        return std::nullopt;
+    if (byte_subsequence(choice, pattern.text, pattern.case_sensitive, first_bytes)) {
+        return true;
     }
+    if (!keep_buffers) {
+        buffers_.local().release();
+    }
+    return false;
+}
 
+std::optional<std::int64_t> VorloMatcherV2::score_candidate(std::string_view choice,
+                                                            const detail::PatternParts& pattern,
+                                                            std::size_t* first_bytes,
+                                                            std::size_t* on_stack) const {
+    const bool case_sensitive = pattern.case_sensitive;
     ScratchBuffers& scratch = buffers_.local();
     std::optional<std::int64_t> result;
     if (pattern.ascii && is_ascii(choice)) {
@@ -260,7 +222,7 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
         result = score_found(*this, bytes_of(choice), bytes_of(pattern.text), first_bytes,
                              case_sensitive, scratch);
     } else if (pattern.narrowable) {
-        std::size_t* const first = pattern.narrowed.size() <= std::size(on_stack)
+        std::size_t* const first = pattern.narrowed.size() <= FIRST_ON_STACK
                                        ? on_stack
                                        : room(scratch.first_positions, pattern.narrowed.size());
         unsigned char* const narrow = room(scratch.narrow_choice, choice.size());
@@ -283,6 +245,73 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
         scratch.release();
     }
     return result;
+}
+
+std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
+                                                        std::string_view pattern) const {
+    return score(choice, pattern);
+}
+
+std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
+                                                 std::string_view pattern) const {
+    const std::optional<std::int64_t> result = score(choice, pattern);
+    if (!result) {
+        return std::nullopt;
+    }
+    return ScoredMatch{*result, {}};
+}
+
+std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
+                                                        const PreparedPattern& pattern) const {
+    if (pattern.text().empty()) {
+        return 0;
+    }
+    const detail::PatternParts parts = pattern.parts();
+    std::size_t on_stack[FIRST_ON_STACK];
+    std::size_t* first_bytes;
+    if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+        return std::nullopt;
+    }
+    return score_candidate(choice, parts, first_bytes, on_stack);
+}
+
+std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
+                                                  std::string_view pattern) const {
+    if (pattern.empty()) {
+        return 0;
+    }
+    const bool case_sensitive = resolve_case(case_rule, pattern);
+    if (is_ascii(pattern)) {
+        // An ASCII pattern is its own narrowed form: nothing to work out.
+        const detail::PatternParts parts{pattern, case_sensitive, true, true, pattern, {}, {}};
+        std::size_t on_stack[FIRST_ON_STACK];
+        std::size_t* first_bytes;
+        if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+            return std::nullopt;
+        }
+        return score_candidate(choice, parts, first_bytes, on_stack);
+    }
+    ScratchBuffers& scratch = buffers_.local();
+    char32_t* const points = room(scratch.pattern_buffer, pattern.size());
+    const std::size_t n = decode_utf8(pattern, points);
+    char* const narrowed = room(scratch.pattern_bytes, n);
+    char32_t* const kept = room(scratch.pattern_kept, n);
+    std::size_t kept_count = 0;
+    const bool narrowable =
+        detail::narrow_points(std::u32string_view(points, n), narrowed, kept, kept_count);
+    const detail::PatternParts parts{pattern,
+                                     case_sensitive,
+                                     false,
+                                     narrowable,
+                                     std::string_view(narrowed, n),
+                                     std::u32string_view(kept, kept_count),
+                                     std::u32string_view(points, n)};
+    std::size_t on_stack[FIRST_ON_STACK];
+    std::size_t* first_bytes;
+    if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+        return std::nullopt;
+    }
+    return score_candidate(choice, parts, first_bytes, on_stack);
 }
 
 std::int64_t VorloMatcherV2::simple_match(std::u32string_view choice, std::u32string_view pattern,
