@@ -191,16 +191,17 @@ std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch
 // into each entry, and answering only yes or no, so that a rejection costs
 // little more than the byte scan itself.
 [[gnu::always_inline]] inline bool VorloMatcherV2::passes_bytes(std::string_view choice,
-                                                                const detail::PatternParts& pattern,
+                                                                std::string_view pattern,
+                                                                bool case_sensitive, bool ascii,
                                                                 std::size_t* on_stack,
                                                                 std::size_t*& first_bytes) const {
     first_bytes = nullptr;
-    if (pattern.ascii) {
-        first_bytes = pattern.text.size() <= FIRST_ON_STACK
+    if (ascii) {
+        first_bytes = pattern.size() <= FIRST_ON_STACK
                           ? on_stack
-                          : room(buffers_.local().first_positions, pattern.text.size());
+                          : room(buffers_.local().first_positions, pattern.size());
     }
-    if (byte_subsequence(choice, pattern.text, pattern.case_sensitive, first_bytes)) {
+    if (byte_subsequence(choice, pattern, case_sensitive, first_bytes)) {
         return true;
     }
     if (!keep_buffers) {
@@ -269,7 +270,8 @@ std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
     const detail::PatternParts parts = pattern.parts();
     std::size_t on_stack[FIRST_ON_STACK];
     std::size_t* first_bytes;
-    if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+    if (!passes_bytes(choice, parts.text, parts.case_sensitive, parts.ascii, on_stack,
+                      first_bytes)) {
         return std::nullopt;
     }
     return score_candidate(choice, parts, first_bytes, on_stack);
@@ -283,13 +285,14 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
     const bool case_sensitive = resolve_case(case_rule, pattern);
     if (is_ascii(pattern)) {
         // An ASCII pattern is its own narrowed form: nothing to work out.
-        const detail::PatternParts parts{pattern, case_sensitive, true, true, pattern, {}, {}};
         std::size_t on_stack[FIRST_ON_STACK];
         std::size_t* first_bytes;
-        if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+        if (!passes_bytes(choice, pattern, case_sensitive, true, on_stack, first_bytes)) {
             return std::nullopt;
         }
-        return score_candidate(choice, parts, first_bytes, on_stack);
+        return score_candidate(
+            choice, detail::PatternParts{pattern, case_sensitive, true, true, pattern, {}, {}},
+            first_bytes, on_stack);
     }
     ScratchBuffers& scratch = buffers_.local();
     char32_t* const points = room(scratch.pattern_buffer, pattern.size());
@@ -308,7 +311,7 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
                                      std::u32string_view(points, n)};
     std::size_t on_stack[FIRST_ON_STACK];
     std::size_t* first_bytes;
-    if (!passes_bytes(choice, parts, on_stack, first_bytes)) {
+    if (!passes_bytes(choice, pattern, case_sensitive, false, on_stack, first_bytes)) {
         return std::nullopt;
     }
     return score_candidate(choice, parts, first_bytes, on_stack);

@@ -66,8 +66,8 @@ class VorloMatcherV2 {
 
   private:
     std::optional<std::int64_t> score(std::string_view choice, std::string_view pattern) const;
-    bool passes_bytes(std::string_view choice, const detail::PatternParts& pattern,
-                      std::size_t* on_stack, std::size_t*& first_bytes) const;
+    bool passes_bytes(std::string_view choice, std::string_view pattern, bool case_sensitive,
+                      bool ascii, std::size_t* on_stack, std::size_t*& first_bytes) const;
     // Room for this many first positions on the stack before the thread's
     // buffers are needed.
     static constexpr std::size_t FIRST_ON_STACK = 32;
