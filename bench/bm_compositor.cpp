@@ -41,7 +41,7 @@ void parse_repeatedly(benchmark::State& state, const std::string& reply,
 
 void BM_WindowListParse(benchmark::State& state) {
     parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))),
-                     tessaly::compositor::WindowSchema::Specified);
+                     tessaly::compositor::WindowSchema::Classic);
 }
 BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
 

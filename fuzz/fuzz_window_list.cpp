@@ -95,10 +95,10 @@ bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
-    std::vector<WindowRecord> specified;
+    std::vector<WindowRecord> classic;
     std::vector<WindowRecord> current;
-    const bool specified_ok = read(reply, WindowSchema::Specified, specified);
+    const bool classic_ok = read(reply, WindowSchema::Classic, classic);
     const bool current_ok = read(reply, WindowSchema::Current, current);
-    expect(!specified_ok || (current_ok && current == specified));
+    expect(!classic_ok || (current_ok && current == classic));
     return 0;
 }

@@ -19,7 +19,7 @@ std::string instance_file(std::string_view directory, std::string_view signature
     return path;
 }
 
-Result<std::string, CompositorError> specified_path(std::string_view file_name) {
+Result<std::string, CompositorError> classic_path(std::string_view file_name) {
     auto signature = instance_signature();
     if (!signature) {
         return signature;
@@ -42,12 +42,12 @@ struct LocatedConnection {
 Result<LocatedConnection, CompositorError> connect_located(std::string_view signature,
                                                            const Deadline& deadline,
                                                            const CancelSignal* cancel) {
-    auto specified = compositor_connect(instance_file("/tmp/hypr/", signature, ".socket.sock"),
+    auto classic = compositor_connect(instance_file("/tmp/hypr/", signature, ".socket.sock"),
                                         deadline, cancel);
-    if (specified) {
-        return LocatedConnection{std::move(specified.value()), SocketLocation::Specified};
+    if (classic) {
+        return LocatedConnection{std::move(classic.value()), SocketLocation::Classic};
     }
-    if (nothing_there(specified.error())) {
+    if (nothing_there(classic.error())) {
         if (auto path = current_socket_path(signature)) {
             auto current = compositor_connect(*path, deadline, cancel);
             if (current) {
@@ -55,7 +55,7 @@ Result<LocatedConnection, CompositorError> connect_located(std::string_view sign
             }
         }
     }
-    return Err{std::move(specified.error())};
+    return Err{std::move(classic.error())};
 }
 
 }  // namespace
@@ -79,11 +79,11 @@ Result<std::string, CompositorError> instance_signature(FailureReport words) {
 }
 
 Result<std::string, CompositorError> compositor_socket_path() {
-    return specified_path(".socket.sock");
+    return classic_path(".socket.sock");
 }
 
 Result<std::string, CompositorError> compositor_event_socket_path() {
-    return specified_path(".socket2.sock");
+    return classic_path(".socket2.sock");
 }
 
 std::optional<std::string> current_socket_path(std::string_view signature) {

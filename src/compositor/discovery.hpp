@@ -44,14 +44,14 @@ std::optional<std::string> current_socket_path(std::string_view signature);
 // its replies: the older and newer releases differ.
 enum class SocketLocation {
     // "/tmp/hypr/<signature>/.socket.sock"
-    Specified,
+    Classic,
     // "$XDG_RUNTIME_DIR/hypr/<signature>/.socket.sock"
     Current,
 };
 
 struct LocatedReply {
     std::string text;
-    SocketLocation location = SocketLocation::Specified;
+    SocketLocation location = SocketLocation::Classic;
 };
 
 // One request to the compositor of `signature` at whichever place answers,

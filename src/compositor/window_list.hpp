@@ -68,7 +68,7 @@ class WindowList {
 // wrong with it. Any other broken rule fails with JsonParse. Pure: no I/O,
 // nothing on standard error.
 Result<WindowList, CompositorError> read_window_list(
-    PaddedReply reply, WindowSchema schema = WindowSchema::Specified);
+    PaddedReply reply, WindowSchema schema = WindowSchema::Classic);
 
 // Reads `reply` as the window list in `schema`'s shape. Pure: no I/O and
 // nothing on standard error. Any broken rule fails the whole list with
@@ -76,7 +76,7 @@ Result<WindowList, CompositorError> read_window_list(
 // reading stopped; so does text that is not UTF-8. The list keeps its own
 // padded copy of the reply.
 Result<WindowList, CompositorError> parse_window_list(
-    std::string_view reply, WindowSchema schema = WindowSchema::Specified);
+    std::string_view reply, WindowSchema schema = WindowSchema::Classic);
 
 // Asks the compositor for its windows ("j/clients") wherever its socket is
 // found, within `deadline`, and reads the reply in the shape of the release

@@ -29,6 +29,6 @@ struct BorrowedWindows {
 // At least simdjson::SIMDJSON_PADDING bytes must lie beyond the reply.
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity,
-    WindowSchema schema = WindowSchema::Specified);
+    WindowSchema schema = WindowSchema::Classic);
 
 }  // namespace tessaly::compositor

@@ -12,7 +12,7 @@ namespace tessaly::compositor {
 
 enum class WindowSchema {
     // "fullscreen" true or false; "fullscreenMode" required.
-    Specified,
+    Classic,
     // "fullscreen" true, false or a signed 8-bit integer; "fullscreenMode"
     // optional. An integer v gives fullscreen v != 0 and fullscreenMode v,
     // unless "fullscreenMode" is there too.
@@ -20,7 +20,7 @@ enum class WindowSchema {
 };
 
 constexpr WindowSchema schema_at(SocketLocation location) noexcept {
-    return location == SocketLocation::Current ? WindowSchema::Current : WindowSchema::Specified;
+    return location == SocketLocation::Current ? WindowSchema::Current : WindowSchema::Classic;
 }
 
 }  // namespace tessaly::compositor

@@ -54,7 +54,7 @@ void PrintTo(const Case& c, std::ostream* os) {
 std::vector<Case> cases() {
     return {
         {"TmpSocketIsUsedEvenWhenTheRuntimeOneExists", AtTmp::Serving, Runtime::Absolute,
-         SocketLocation::Specified},
+         SocketLocation::Classic},
         {"TmpDirectoryMissingGoesToTheRuntimeDirectory", AtTmp::Missing, Runtime::Absolute,
          SocketLocation::Current},
         {"TmpPathThroughAPlainFileGoesToTheRuntimeDirectory", AtTmp::NotADirectory,
@@ -68,7 +68,7 @@ std::vector<Case> cases() {
         {"RuntimeDirectoryRelativeGivesTheTmpFailure", AtTmp::Missing, Runtime::Relative,
          std::nullopt, ENOENT},
         {"TmpServingWithoutRuntimeDirectory", AtTmp::Serving, Runtime::Unset,
-         SocketLocation::Specified},
+         SocketLocation::Classic},
     };
 }
 
@@ -191,7 +191,7 @@ TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsWithTheTmpPlacesError) {
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
     EXPECT_EQ(reply.value().location, *c.answered);
     EXPECT_EQ(reply.value().text, "[]");
-    const bool at_tmp = *c.answered == SocketLocation::Specified;
+    const bool at_tmp = *c.answered == SocketLocation::Classic;
     EXPECT_EQ(tmp_connections(), at_tmp ? 1u : 0u);
     EXPECT_EQ(current_sim_->connection_count(), at_tmp ? 0u : 1u);
 }
@@ -211,7 +211,7 @@ TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
     EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected)
         << focused.error().debug();
     const std::vector<std::string> sent = {"j/dispatch focuswindow pid:7"};
-    const bool at_tmp = *c.answered == SocketLocation::Specified;
+    const bool at_tmp = *c.answered == SocketLocation::Classic;
     EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : sent);
     if (tmp_sim_) {
         EXPECT_EQ(tmp_sim_->requests(), at_tmp ? sent : std::vector<std::string>{});
@@ -232,9 +232,9 @@ TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
         bool accepted;
     };
     const Row rows[] = {
-        {"older shape at /tmp", sim::Schema::Specified, false, true},
+        {"older shape at /tmp", sim::Schema::Classic, false, true},
         {"today's shape at /tmp", sim::Schema::Current, false, false},
-        {"older shape at the runtime directory", sim::Schema::Specified, true, true},
+        {"older shape at the runtime directory", sim::Schema::Classic, true, true},
         {"today's shape at the runtime directory", sim::Schema::Current, true, true},
     };
     for (const Row& row : rows) {

@@ -17,7 +17,7 @@ namespace {
 
 using Keys = std::vector<std::string>;
 
-const Keys SPECIFIED_KEYS = {
+const Keys CLASSIC_KEYS = {
     "address",        "mapped",  "hidden",   "at",         "size",           "workspace",
     "floating",       "pseudo",  "monitor",  "class",      "title",          "initialClass",
     "initialTitle",   "pid",     "xwayland", "pinned",     "fullscreen",     "fullscreenMode",
@@ -62,7 +62,7 @@ struct Release {
     const Keys* keys;
 };
 
-const Release RELEASES[] = {{"Specified", Schema::Specified, &SPECIFIED_KEYS},
+const Release RELEASES[] = {{"Classic", Schema::Classic, &CLASSIC_KEYS},
                             {"Current", Schema::Current, &CURRENT_KEYS}};
 
 simdjson::dom::array windows_of(simdjson::dom::parser& parser, const std::string& json) {
@@ -220,7 +220,7 @@ TEST(GeneratedLists, SameArgumentsSameBytes) {
         EXPECT_EQ(generated_pids(50, 3, r.schema), generated_pids(50, 3, r.schema));
         EXPECT_EQ(generate_clients_json(0, 3, r.schema), "[]");
     }
-    EXPECT_NE(generate_clients_json(5, 3, Schema::Specified),
+    EXPECT_NE(generate_clients_json(5, 3, Schema::Classic),
               generate_clients_json(5, 3, Schema::Current));
 }
 

@@ -72,7 +72,7 @@ Outcome read(const std::string& reply, WindowSchema schema) {
 struct Case {
     std::string name;
     std::string reply;
-    Outcome specified;
+    Outcome classic;
     Outcome current;
 };
 
@@ -121,7 +121,7 @@ class WindowSchemas : public ::testing::TestWithParam<Case> {};
 
 TEST_P(WindowSchemas, EachShapeReadsFullscreenByItsOwnRule) {
     const Case& c = GetParam();
-    EXPECT_EQ(read(c.reply, WindowSchema::Specified), c.specified) << c.reply;
+    EXPECT_EQ(read(c.reply, WindowSchema::Classic), c.classic) << c.reply;
     EXPECT_EQ(read(c.reply, WindowSchema::Current), c.current) << c.reply;
 }
 
@@ -205,7 +205,7 @@ const std::string CURRENT_RELEASE = R"([{
 }])";
 
 TEST(CurrentRelease, WholeObjectsAreReadInTheirOwnShapeAndRefusedInTheOlder) {
-    auto older = parse_window_list(CURRENT_RELEASE, WindowSchema::Specified);
+    auto older = parse_window_list(CURRENT_RELEASE, WindowSchema::Classic);
     ASSERT_FALSE(older.ok());
     EXPECT_NE(older.error().detail.find("\"fullscreen\""), std::string::npos)
         << older.error().debug();

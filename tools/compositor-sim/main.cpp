@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
     unsigned long long generate = 10;
     unsigned long long blocks = 0;
     bool have_blocks = false;
-    Schema schema = Schema::Specified;
+    Schema schema = Schema::Classic;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -154,7 +154,7 @@ int main(int argc, char** argv) {
             if (name != "specified" && name != "current") {
                 return usage_error("--schema needs specified or current");
             }
-            schema = name == "current" ? Schema::Current : Schema::Specified;
+            schema = name == "current" ? Schema::Current : Schema::Classic;
         } else if (arg == "--runtime-dir") {
             const char* v = value();
             if (!v) {

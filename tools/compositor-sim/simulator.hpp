@@ -70,7 +70,7 @@ enum class ConfigLanguage {
 // The shape in which a generated window list is written.
 enum class Schema {
     // Releases up to v0.39: boolean "fullscreen" with "fullscreenMode".
-    Specified,
+    Classic,
     // Today's releases: integer "fullscreen", "fullscreenClient" and the keys
     // added since, in the order those releases write them.
     Current,
@@ -173,12 +173,12 @@ std::string fresh_signature();
 // name "") and has pid -1, as such surfaces do there. Same arguments, same
 // bytes.
 std::string generate_clients_json(std::size_t n, std::uint64_t seed,
-                                  Schema schema = Schema::Specified);
+                                  Schema schema = Schema::Classic);
 
 // The pid of each window that generate_clients_json(n, seed, schema) lists,
 // in order (the shared processes' pids repeat).
 std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed,
-                                         Schema schema = Schema::Specified);
+                                         Schema schema = Schema::Classic);
 
 // `reply` followed by whitespace up to exactly `blocks` x 8192 bytes; none
 // when `reply` is already longer.

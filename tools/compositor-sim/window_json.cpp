@@ -108,7 +108,7 @@ void append_grouping(ObjectWriter& o, const WindowFacts& w) {
     o.boolean("inhibitingIdle", false);
 }
 
-void append_specified(ObjectWriter& o, const WindowFacts& w) {
+void append_classic(ObjectWriter& o, const WindowFacts& w) {
     o.text("address", address_text(w.address));
     o.boolean("mapped", true);
     o.boolean("hidden", false);
@@ -151,7 +151,7 @@ void append_window(std::string& out, const WindowFacts& w, Schema schema) {
     if (schema == Schema::Current) {
         append_current(o, w);
     } else {
-        append_specified(o, w);
+        append_classic(o, w);
     }
     o.close();
 }
