@@ -44,6 +44,8 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     }
 
     const fuzzy::VorloMatcherV2 scorer;
+    // The typed text's case rule and byte form are worked out once, not per window.
+    const fuzzy::PreparedPattern prepared = scorer.prepare(pattern);
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
     // The windows' text is read where the list holds it; only a matching
     // window's text is copied, into its row.
@@ -55,7 +57,7 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         // in place and, on a match, it becomes the description as it is.
         Owned<boundary::AbiString> text(
             boundary::concat({window->class_, SEPARATOR, window->title}));
-        if (!scorer.fuzzy_match(boundary::text_of(text.get()), pattern)) {
+        if (!scorer.fuzzy_match(boundary::text_of(text.get()), prepared)) {
             continue;
         }
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
