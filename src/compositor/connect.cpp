@@ -62,11 +62,11 @@ Result<Unit, CompositorError> check_peer_is_own_user(int fd) {
     if (peer.uid == own) {
         return Unit{};
     }
-    return Err{CompositorError::socket_io(
-        "Permission denied: the socket is served by uid " + std::to_string(peer.uid) +
-            ", not by this process's user (uid " + std::to_string(own) + ") (os error " +
-            std::to_string(EACCES) + ")",
-        EACCES)};
+    return Err{CompositorError::os_failure("Permission denied: the socket is served by uid " +
+                                               std::to_string(peer.uid) +
+                                               ", not by this process's user (uid " +
+                                               std::to_string(own) + ")",
+                                           EACCES)};
 }
 
 }  // namespace

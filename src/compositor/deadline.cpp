@@ -47,10 +47,8 @@ CompositorError Deadline::timed_out(const char* step) const {
     std::string reason = step;
     reason += " timed out after ";
     reason += std::to_string(bound_.count());
-    reason += " ms (os error ";
-    reason += std::to_string(ETIMEDOUT);
-    reason += ')';
-    return CompositorError::socket_io(std::move(reason), ETIMEDOUT);
+    reason += " ms";
+    return CompositorError::os_failure(std::move(reason), ETIMEDOUT);
 }
 
 }  // namespace tessaly::compositor

@@ -82,7 +82,10 @@ CompositorError CompositorError::from_errno(int os_error) {
     char buf[256];
     // GNU strerror_r returns the text, which may or may not live in `buf`.
     const char* text = ::strerror_r(os_error, buf, sizeof buf);
-    std::string reason = text;
+    return os_failure(text, os_error);
+}
+
+CompositorError CompositorError::os_failure(std::string reason, int os_error) {
     reason += " (os error ";
     reason += std::to_string(os_error);
     reason += ')';

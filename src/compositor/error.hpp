@@ -43,6 +43,9 @@ struct CompositorError {
 
     static CompositorError socket_io(std::string reason, int os_error = 0);
     static CompositorError from_errno(int os_error);
+    // SocketIo whose detail is `reason` followed by " (os error N)", as the
+    // operating system's own failures read.
+    static CompositorError os_failure(std::string reason, int os_error);
     // InvalidUtf8 for `bytes`, whose first invalid sequence is at `offset`.
     static CompositorError invalid_utf8(std::string bytes, std::size_t offset);
 };

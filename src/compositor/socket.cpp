@@ -50,10 +50,8 @@ Result<Unit, CompositorError> send_all(const Connection& connection, std::string
 }
 
 CompositorError larger_than(std::size_t bound) {
-    return CompositorError::socket_io("the reply is larger than the bound of " +
-                                          std::to_string(bound) + " bytes (os error " +
-                                          std::to_string(EMSGSIZE) + ")",
-                                      EMSGSIZE);
+    return CompositorError::os_failure(
+        "the reply is larger than the bound of " + std::to_string(bound) + " bytes", EMSGSIZE);
 }
 
 // Reads until the compositor closes its end: it writes its whole reply and then

@@ -17,9 +17,7 @@ constexpr int UNWOKEN_CANCEL_CHECK_MS = 20;
 }  // namespace
 
 CompositorError cancelled() {
-    return CompositorError::socket_io(
-        "abandoned: the request is no longer wanted (os error " + std::to_string(ECANCELED) + ")",
-        ECANCELED);
+    return CompositorError::os_failure("abandoned: the request is no longer wanted", ECANCELED);
 }
 
 Result<Unit, CompositorError> wait_for(int fd, short events, const Deadline& deadline,
