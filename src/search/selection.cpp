@@ -47,21 +47,22 @@ compositor::WindowSelector selector_for(std::uint32_t pid,
     if (!windows || !description) {
         return by_pid;
     }
+    // Read where the list holds it: only the chosen address is copied.
     std::size_t of_process = 0;
-    std::optional<std::string> address;
-    while (auto window = windows.value().next()) {
+    std::optional<std::string_view> address;
+    while (const compositor::WindowView* window = windows.value().next_view()) {
         if (static_cast<std::uint32_t>(window->pid) != pid) {
             continue;
         }
         ++of_process;
         if (!address && is_window_text(*description, window->class_, window->title)) {
-            address = std::move(window->address);
+            address = window->address;
         }
     }
     if (of_process < 2 || !address || !compositor::is_hex_address(*address)) {
         return by_pid;
     }
-    return compositor::WindowSelector::address(std::move(*address));
+    return compositor::WindowSelector::address(std::string(*address));
 }
 
 }  // namespace
