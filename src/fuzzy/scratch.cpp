@@ -4,6 +4,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "core/spare_pool.hpp"
+
 namespace tessaly::fuzzy {
 
 void ScratchBuffers::release() {
@@ -37,49 +39,20 @@ std::size_t held_bytes(const ScratchBuffers& set) {
 // each keystroke searches on a new thread with a new scorer, and would
 // otherwise grow every buffer again. Few sets, none large, so what stays
 // allocated is bounded.
-class SpareSets {
-  public:
-    static constexpr std::size_t MOST_SETS = 4;
-    static constexpr std::size_t MOST_BYTES_PER_SET = std::size_t{1} << 20;
-
-    std::unique_ptr<ScratchBuffers> take() {
-        {
-            const std::lock_guard lock(mutex_);
-            if (!sets_.empty()) {
-                std::unique_ptr<ScratchBuffers> set = std::move(sets_.back());
-                sets_.pop_back();
-                return set;
-            }
-        }
-        return std::make_unique<ScratchBuffers>();
-    }
-
-    // Keeps `set` if there is room for it; frees it otherwise, outside the lock.
-    void give(std::unique_ptr<ScratchBuffers> set) {
-        if (held_bytes(*set) <= MOST_BYTES_PER_SET) {
-            const std::lock_guard lock(mutex_);
-            if (sets_.size() < MOST_SETS) {
-                sets_.push_back(std::move(set));
-                return;
-            }
-        }
-    }
-
-    std::size_t count() {
-        const std::lock_guard lock(mutex_);
-        return sets_.size();
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<ScratchBuffers>> sets_;
-};
+constexpr std::size_t MOST_SPARE_SETS = 4;
+constexpr std::size_t MOST_BYTES_PER_SET = std::size_t{1} << 20;
 
 // Never destroyed: threads that outlive the process's static objects (the
 // plugin's superseded workers) may still hand a set back while it exits.
-SpareSets& spare_sets() {
-    static SpareSets* const spares = new SpareSets;
+SparePool<ScratchBuffers>& spare_sets() {
+    static auto* const spares = new SparePool<ScratchBuffers>(MOST_SPARE_SETS);
     return *spares;
+}
+
+void give_spare(std::unique_ptr<ScratchBuffers> set) {
+    spare_sets().give(std::move(set), [](const ScratchBuffers& s, auto) {
+        return held_bytes(s) <= MOST_BYTES_PER_SET;
+    });
 }
 
 }  // namespace
@@ -107,7 +80,7 @@ struct ScratchRegistry {
             owned = std::move(*it);
             sets.erase(it);
         }
-        spare_sets().give(std::move(owned));
+        give_spare(std::move(owned));
     }
 
     bool is_alive() {
@@ -156,7 +129,7 @@ ScratchPool::~ScratchPool() {
         doomed.swap(registry_->sets);
     }
     for (std::unique_ptr<ScratchBuffers>& set : doomed) {
-        spare_sets().give(std::move(set));
+        give_spare(std::move(set));
     }
 }
 
