@@ -17,11 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto parsed = parse_config(text);
     if (!parsed)
         return 0;
-    const std::string& prefix = parsed.value().prefix;
+    const Config& config = parsed.value().config;
+    const std::string& prefix = config.prefix;
     if (!tessaly::is_valid_utf8(prefix))
         std::abort();
     auto again = parse_config(std::string(text) + "\n/* end */ // tail");
-    if (!again || again.value().prefix != prefix)
+    if (!again || again.value().config != config ||
+        again.value().refused != parsed.value().refused)
         std::abort();
     return 0;
 }

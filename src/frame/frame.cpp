@@ -46,11 +46,21 @@ void run_init_job(Owned<AbiString> config_dir) noexcept {
     }
 }
 
+// The stored settings' row fields. Never waits: a search must not stall on
+// an init job that holds the write lock while it reads the file, so it takes
+// the defaults, as it does before any Config is stored.
+settings::RowSettings stored_row_settings() noexcept {
+    const auto read = state_slot().try_read([](const std::optional<settings::Config>& config) {
+        return config ? config->rows : settings::RowSettings{};
+    });
+    return read.value_or(settings::RowSettings{});
+}
+
 // Runs on its own thread; the cell is its only contact with the frame, and
 // giving up its hold is its very last act.
 void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input) noexcept {
     try {
-        cell->store_rows(search(input.release(), &cell->cancel_signal()));
+        cell->store_rows(search(input.release(), &cell->cancel_signal(), stored_row_settings()));
     } catch (const FatalFailure& failure) {
         cell->store_failure(failure.what());
     } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 
 #include "boundary/records.hpp"
 #include "core/cancel.hpp"
+#include "settings/config.hpp"
 
 namespace tessaly::frame {
 
@@ -21,9 +22,13 @@ boundary::PluginInfo info();
 
 // The body a match worker runs: takes ownership of the typed text and returns
 // the rows. `cancel` is raised when a newer search supersedes this one; the
-// body may then end early, since its rows will be discarded.
+// body may then end early, since its rows will be discarded. `rows` are the
+// stored settings' row fields as the worker found them when it started: the
+// defaults while no init job has stored a Config, or while one is reading the
+// file.
 using SearchBody = boundary::AbiVec<boundary::Match> (*)(boundary::AbiString input,
-                                                         const CancelSignal* cancel);
+                                                         const CancelSignal* cancel,
+                                                         settings::RowSettings rows);
 
 // Issues the next job id, starts a match worker that runs `search` on `input`
 // (owned from here on) and makes it the job slot's job in place of any older

@@ -18,7 +18,8 @@ namespace tessaly::frame {
 using StateSlot = MarkedLock<std::shared_mutex, std::optional<settings::Config>>;
 using JobSlot = MarkedLock<std::mutex, std::optional<MatchJob>>;
 
-// Written by init jobs under the write lock; read by nothing.
+// Written by init jobs under the write lock; read by match workers for their
+// row settings, under a shared hold that never waits.
 extern NoDestroy<StateSlot> ZORVEX_INTERNAL_DATA;
 // The newest match job, touched by get_matches and poll_matches only.
 extern NoDestroy<JobSlot> ZORVEX_INTERNAL_THREAD;

@@ -6,10 +6,13 @@
 #include <exception>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
+#include <utility>
 
 namespace tessaly::frame {
 
-// `Mutex` is std::mutex or std::shared_mutex (taken exclusively).
+// `Mutex` is std::mutex or std::shared_mutex (taken exclusively, except by
+// try_read).
 template <class Mutex, class T>
 class MarkedLock {
   public:
@@ -52,8 +55,23 @@ class MarkedLock {
         return std::optional<Held>(std::in_place, *this, std::adopt_lock);
     }
 
+    // Reads the value under a shared hold, for a std::shared_mutex: `read`'s
+    // answer, or nothing, without waiting, when a writer holds the lock or
+    // the mark is set (the value may then be half-updated).
+    template <class Read>
+    auto try_read(Read&& read) const -> std::optional<decltype(read(std::declval<const T&>()))> {
+        if (!mutex_.try_lock_shared()) {
+            return std::nullopt;
+        }
+        const std::shared_lock<Mutex> held(mutex_, std::adopt_lock);
+        if (failed_) {
+            return std::nullopt;
+        }
+        return read(value_);
+    }
+
   private:
-    Mutex mutex_;
+    mutable Mutex mutex_;
     bool failed_ = false;
     T value_{};
 };

@@ -27,7 +27,8 @@ std::uint64_t row_id(std::int32_t pid) noexcept {
 }  // namespace
 
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
-                                              const CancelSignal* cancel) {
+                                              const CancelSignal* cancel,
+                                              settings::RowSettings) {
     Owned<boundary::AbiString> typed(input);
     const std::string_view pattern = boundary::text_of(typed.get());
 

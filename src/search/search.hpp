@@ -4,6 +4,7 @@
 
 #include "boundary/records.hpp"
 #include "core/cancel.hpp"
+#include "settings/config.hpp"
 
 namespace tessaly::search {
 
@@ -15,8 +16,10 @@ namespace tessaly::search {
 // condition, never a failure of the job. A reply that is not a valid window
 // list is said on one line of standard error. Once `cancel` is raised the
 // search is unwanted: it stops waiting for the compositor and gives an empty
-// list without a word.
+// list without a word. `rows` choose, order and title the rows; with the
+// defaults they are exactly as above.
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
-                                              const CancelSignal* cancel = nullptr);
+                                              const CancelSignal* cancel = nullptr,
+                                              settings::RowSettings rows = {});
 
 }  // namespace tessaly::search

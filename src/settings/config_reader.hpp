@@ -1,12 +1,15 @@
 #pragma once
 // Reads the text of "tessaly.ron" into a Config: one settings record in the
 // struct-literal notation, optionally named `Config`, optionally preceded by
-// #![enable(..)] attributes, with a required `prefix` string field.
+// #![enable(..)] attributes, with a required `prefix` string field and the
+// optional row fields of row_fields.hpp.
 
 #include <string_view>
+#include <vector>
 
 #include "core/result.hpp"
 #include "settings/config.hpp"
+#include "settings/row_fields.hpp"
 
 namespace tessaly::settings {
 
@@ -16,7 +19,15 @@ enum class ParseError {
     TooDeep,      // values nest deeper than MAX_NESTING
 };
 
-// Pure and total: any bytes give a Config or a ParseError, never more.
-Result<Config, ParseError> parse_config(std::string_view text);
+struct ReadConfig {
+    Config config;
+    // Row fields whose value, though well formed, was none of their words;
+    // each kept its default. In the order of the file.
+    std::vector<const RowField*> refused;
+};
+
+// Pure and total: any bytes give a Config or a ParseError, never more. A row
+// field written twice makes the record malformed, as `prefix` twice does.
+Result<ReadConfig, ParseError> parse_config(std::string_view text);
 
 }  // namespace tessaly::settings

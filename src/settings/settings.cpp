@@ -15,10 +15,15 @@ Config init(std::string_view config_dir) {
         const std::optional<std::string> text = read_settings_file(settings_path(config_dir));
         if (!text)
             return Config{};
-        Result<Config, ParseError> parsed = parse_config(*text);
+        Result<ReadConfig, ParseError> parsed = parse_config(*text);
         if (!parsed)
             return Config{};
-        return std::move(parsed).value();
+        // A row field given a word it does not take is the one mistake worth
+        // a word: the rest of the file is applied, and without this line the
+        // user would see only that the setting did nothing.
+        for (const RowField* refused : parsed.value().refused)
+            write_stderr(refusal_line(*refused));
+        return std::move(parsed.value().config);
     } catch (const std::bad_alloc&) {
         // Only an exhausted heap gets here; every trouble with the file
         // itself has already become the default Config.

@@ -11,7 +11,9 @@ namespace tessaly::settings {
 
 // `config_dir` is the directory text exactly as the host gave it. Never fails:
 // any trouble with the file gives the default Config, and nothing is written
-// anywhere.
+// anywhere. The one exception is a row field whose value is none of the words
+// it takes: it keeps its default, the rest of the file is applied, and one
+// line on standard error names the field and its words (refusal_line).
 Config init(std::string_view config_dir);
 
 }  // namespace tessaly::settings

@@ -50,7 +50,7 @@ AbiString host_string(std::string_view text) {
 }
 
 // One row titled with the typed text.
-AbiVec<Match> echo_search(AbiString input, const CancelSignal*) {
+AbiVec<Match> echo_search(AbiString input, const CancelSignal*, settings::RowSettings) {
     Owned<AbiString> typed(input);
     AbiVec<Match> rows = empty_rows();
     push(rows, make_match(make_string(text_of(typed.get())), none<AbiString>(), none<AbiString>(),
@@ -82,7 +82,8 @@ TEST(FrameAlone, RunsTheSearchItIsHandedAndHandsTheRowsOverOnce) {
 // the searches that saw it raised.
 std::atomic<int> SAW_CANCEL{0};
 
-AbiVec<Match> search_until_cancelled(AbiString input, const CancelSignal* cancel) {
+AbiVec<Match> search_until_cancelled(AbiString input, const CancelSignal* cancel,
+                                     settings::RowSettings) {
     Owned<AbiString> typed(input);
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (!cancel->raised() && std::chrono::steady_clock::now() < deadline) {

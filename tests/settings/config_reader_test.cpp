@@ -327,12 +327,12 @@ class ConfigReaderTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ConfigReaderTest, GivesPrefixOrRefuses) {
     const Case& c = GetParam();
-    Result<Config, ParseError> result = parse_config(c.text);
+    Result<ReadConfig, ParseError> result = parse_config(c.text);
     if (c.prefix.has_value()) {
         ASSERT_TRUE(result.ok()) << "refused with error " << static_cast<int>(result.error());
-        EXPECT_TRUE(result.value().prefix == *c.prefix);
+        EXPECT_TRUE(result.value().config.prefix == *c.prefix);
     } else {
-        ASSERT_FALSE(result.ok()) << "read prefix \"" << result.value().prefix << "\"";
+        ASSERT_FALSE(result.ok()) << "read prefix \"" << result.value().config.prefix << "\"";
         EXPECT_EQ(result.error(), c.error);
     }
 }

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "settings/settings.hpp"
 #include "settings/settings_file.hpp"
+#include "settings_printers.hpp"
 
 namespace tessaly::settings {
 namespace {
@@ -101,6 +103,54 @@ TEST_F(InitTest, UnreadableFileGivesDefault) {
 TEST_F(InitTest, DirectoryTextWithZeroByteGivesDefault) {
     write_settings("(prefix: \"win\")");
     EXPECT_EQ(init(dir_ + std::string(1, '\0') + "elsewhere").prefix, "");
+}
+
+// The one word the reader ever writes: a line for each row field whose value
+// is none of the words it takes, naming them and the default it keeps, while
+// the rest of the file is applied.
+TEST_F(InitTest, RefusedRowFieldsAreNamedOneLineEach) {
+    write_settings(
+        "Config(prefix: \"win\", order: Latest, best_match_first: 1, focused_window: First,\n"
+        "       special_workspaces: Last, show_workspace: yes, words_any_order: \"true\")\n");
+    ::testing::internal::CaptureStderr();
+    const Config config = init(dir_);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(config, (Config{"win", {}}));
+    EXPECT_EQ(written,
+              "tessaly.ron: order takes Compositor or Recent; it stays Compositor\n"
+              "tessaly.ron: best_match_first takes false or true; it stays false\n"
+              "tessaly.ron: focused_window takes Listed, Last or Hidden; it stays Listed\n"
+              "tessaly.ron: special_workspaces takes Listed or Hidden; it stays Listed\n"
+              "tessaly.ron: show_workspace takes false or true; it stays false\n"
+              "tessaly.ron: words_any_order takes false or true; it stays false\n");
+}
+
+TEST_F(InitTest, RefusedRowFieldKeepsTheOthers) {
+    write_settings("(prefix: \"\", order: Recent, focused_window: last, show_workspace: true)");
+    ::testing::internal::CaptureStderr();
+    const Config config = init(dir_);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "tessaly.ron: focused_window takes Listed, Last or Hidden; it stays Listed\n");
+    RowSettings rows;
+    rows.order = Order::Recent;
+    rows.show_workspace = true;
+    EXPECT_EQ(config, (Config{"", rows}));
+}
+
+// Every other trouble stays silent, also when the file holds a refused value.
+TEST_F(InitTest, NothingWrittenForGoodOrMalformedFiles) {
+    const std::vector<std::string> files = {
+        "(prefix: \"p\", order: Recent, words_any_order: true)",
+        "(prefix: \"p\", order: Latest) trailing",
+        "(prefix: \"p\", order: Recent, order: Recent)",
+        "(order: Latest)",
+    };
+    for (const std::string& file : files) {
+        write_settings(file);
+        ::testing::internal::CaptureStderr();
+        (void)init(dir_);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << file;
+    }
 }
 
 TEST(SettingsPathTest, AppendsExactlyOneSlashAndTheFileName) {
