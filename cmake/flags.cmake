@@ -5,6 +5,14 @@ if(TESSALY_WERROR)
   add_compile_options(-Werror)
 endif()
 
+# The checkout's and the build's own directories never reach a binary: a
+# failure names its file relative to the source tree, and the debug
+# information says ./ and build/ (GCC takes the last map that fits, so a build
+# directory inside the checkout is build/ too). Two checkouts in different
+# places then build the same bytes.
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=./
+                    -ffile-prefix-map=${PROJECT_BINARY_DIR}/=build/)
+
 # Hardening: the plugin lives in someone else's process.
 add_compile_options(-fstack-protector-strong)
 # Fortified calls need optimisation, which comes from the build type or, for a

@@ -21,6 +21,10 @@ using tessaly::test::ProgramRun;
 using tessaly::test::run_program;
 
 const std::string VERSION = TESSALY_PROJECT_VERSION;
+// The plugin's directory under /usr, as this build's install dirs say
+// (lib/tessaly, or lib/x86_64-linux-gnu/tessaly where the prefix is /usr on
+// a multiarch system).
+const std::string PLUGIN = std::string("usr/") + TESSALY_PLUGIN_DIR + "/libtessaly.so";
 const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", "compositor-sim",
                                         "tessaly-pick"};
 
@@ -95,7 +99,7 @@ TEST_F(Package, HoldsThePluginTheToolsTheirPagesAndTheDocuments) {
             files.insert(line.substr(line.rfind(' ') + 1));
         }
     }
-    std::set<std::string> expected = {"./usr/lib/tessaly/libtessaly.so",
+    std::set<std::string> expected = {"./" + PLUGIN,
                                       "./usr/share/doc/tessaly/README.md",
                                       "./usr/share/doc/tessaly/LICENSE"};
     for (const std::string& tool : TOOLS) {
@@ -110,7 +114,7 @@ TEST_F(Package, InstalledHostAcceptsTheInstalledPlugin) {
     // No --plugin: the installed host finds the plugin where the package put it.
     const ProgramRun run = run_program((root() / "usr/bin/tessaly-host").string(), {"check"});
     EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_NE(run.out.find("plugin:        " + (root() / "usr/lib/tessaly/libtessaly.so").string()),
+    EXPECT_NE(run.out.find("plugin:        " + (root() / PLUGIN).string()),
               std::string::npos)
         << run.out;
     EXPECT_NE(run.out.find("root module:   zorvex_plugin 0.1.0"), std::string::npos) << run.out;
@@ -131,7 +135,7 @@ TEST_F(Package, InstalledBinariesAreStrippedAndToolsKnowTheirVersion) {
         EXPECT_EQ(version.out, tool + " " + VERSION + "\n") << version.err;
         EXPECT_TRUE(stripped(path)) << tool;
     }
-    EXPECT_TRUE(stripped((root() / "usr/lib/tessaly/libtessaly.so").string()));
+    EXPECT_TRUE(stripped((root() / PLUGIN).string()));
 }
 
 }  // namespace

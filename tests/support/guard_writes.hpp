@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -62,8 +63,12 @@ class GuardWrites : public ::testing::MatcherInterface<const std::string&> {
     }
 
   private:
+    // A build that maps source paths (the project's own flags, or a
+    // distribution's -ffile-prefix-map) reports them relative to the source
+    // tree, not to wherever the test runs.
     static std::string line_of(const std::string& file, unsigned long number) {
-        std::ifstream in(file);
+        const std::filesystem::path path(file);
+        std::ifstream in(path.is_absolute() ? path : std::filesystem::path(TESSALY_SOURCE_DIR) / path);
         std::string text;
         for (unsigned long i = 0; i < number && std::getline(in, text); ++i) {
         }
