@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,6 +75,31 @@ class Filter : public testing::Test {
         int status = 0;
         waitpid(child, &status, 0);
         return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    }
+
+    // Runs the filter with `input` arriving through a pipe, a few kilobytes
+    // at a time, as from another program.
+    Outcome run_through_pipe(const std::vector<std::string>& args, const std::string& input) {
+        const fs::path fifo = dir_ / "pipe";
+        if (mkfifo(fifo.c_str(), 0600) != 0) {
+            return Outcome{-1, "", "mkfifo failed"};
+        }
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            for (std::size_t at = 0; fd >= 0 && at < input.size(); at += 4096) {
+                const std::size_t piece = std::min<std::size_t>(4096, input.size() - at);
+                if (write(fd, input.data() + at, piece) != static_cast<ssize_t>(piece)) {
+                    _exit(1);
+                }
+            }
+            _exit(fd >= 0 ? 0 : 1);
+        }
+        Outcome outcome = run_from(args, fifo);
+        int status = 0;
+        waitpid(writer, &status, 0);
+        fs::remove(fifo);
+        return outcome;
     }
 
     fs::path dir_;
@@ -249,6 +275,17 @@ TEST_F(Filter, AOneMegabyteLine) {
     // Also as the last line without a newline, which ends the input.
     const Outcome last = run({"xb"}, "foo bar\n" + long_line);
     EXPECT_EQ(last.out, long_line + "\n");
+}
+
+TEST_F(Filter, ALongLineThroughAPipe) {
+    // Thousands of small reads make up each long line; every line arrives
+    // whole, whether it matches or not (the speed of this is compare-fzf's).
+    const std::string long_line = "f" + std::string(8u << 20, 'x') + "b";
+    const std::string passed_over = std::string(8u << 20, 'y');
+    const std::string input = passed_over + "\n" + long_line + "\nlast fb\n" + passed_over;
+    const Outcome r = run_through_pipe({"--scores", "fb"}, input);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected_output({long_line, "last fb"}, "fb", true));
 }
 
 TEST_F(Filter, ExitStatusLikeGrep) {

@@ -1,9 +1,12 @@
 // Every tool behaves as a Unix tool: full help on standard output, its name and
-// the project's version, `--` ending the options, complaints on standard error
-// with the system's reason, and exit statuses 0, 1 and 2.
+// the project's version, `--name=value` beside `--name value`, `--` ending the
+// options, complaints as one line "TOOL: MESSAGE" on standard error with the
+// system's reason, and exit statuses 0, 1 and 2.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -56,8 +59,85 @@ TEST_P(EveryTool, AnUnknownOptionIsAUsageErrorOnStandardError) {
     const ProgramRun run = run_program(GetParam().path, {"--no-such-option"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind(std::string(GetParam().name) + ": ", 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("--no-such-option"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              std::string(GetParam().name) + ": unknown option '--no-such-option' (try --help)\n");
+}
+
+// `program ARGS... >/dev/full`.
+ProgramRun run_into_full_disk(const std::string& program, std::vector<std::string> args,
+                              const std::string& input = "") {
+    const std::string feed = input.empty() ? "" : "printf '%s' \"$INPUT\" | ";
+    args.insert(args.begin(), {"-c", feed + "exec \"$0\" \"$@\" >/dev/full", program});
+    return run_program("sh", args, {"INPUT=" + input});
+}
+
+// The tools on the shared command line (tools/cli). tessaly-pick is to join
+// them.
+const Tool SHARED_CONVENTIONS[] = {
+    {"tessaly-host", TESSALY_HOST_BINARY},
+    {"tessaly-filter", TESSALY_FILTER_BINARY},
+    {"compositor-sim", TESSALY_SIM_BINARY},
+};
+
+class SharedConventions : public testing::TestWithParam<Tool> {};
+
+TEST_P(SharedConventions, HelpThatCannotBeWrittenFailsWithTheReason) {
+    for (const char* asked : {"--help", "--version"}) {
+        const ProgramRun run = run_into_full_disk(GetParam().path, {asked});
+        EXPECT_EQ(run.status, 2) << asked;
+        EXPECT_EQ(run.err, std::string(GetParam().name) +
+                               ": cannot write standard output: No space left on device\n")
+            << asked;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, SharedConventions, testing::ValuesIn(SHARED_CONVENTIONS),
+                         [](const testing::TestParamInfo<Tool>& info) {
+                             return tessaly::test::test_name(info.param.name);
+                         });
+
+// Each option that takes a value takes it after '=' as well; a flag refuses one.
+TEST(OptionValues, TakeTheNameEqualsValueForm) {
+    struct Case {
+        const char* tool;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {TESSALY_HOST_BINARY, {"check", std::string("--plugin=") + TESSALY_PLUGIN_PATH}, 0, ""},
+        {TESSALY_HOST_BINARY,
+         {"check", "--plugin=/nonexistent/libx.so"},
+         2,
+         // The path is said once, not again by the loader's own words.
+         "tessaly-host: cannot load /nonexistent/libx.so: cannot open shared object file: No such "
+         "file or directory\n"},
+        {TESSALY_HOST_BINARY,
+         {"select", "--row=x", "a"},
+         2,
+         "tessaly-host: select: --row needs a row number, got 'x' (try --help)\n"},
+        {TESSALY_FILTER_BINARY,
+         {"--sort=yes", "a"},
+         2,
+         "tessaly-filter: --sort takes no value (try --help)\n"},
+        {TESSALY_SIM_BINARY,
+         {"--schema=current", "--clients=/nonexistent/windows.json"},
+         2,
+         "compositor-sim: cannot read /nonexistent/windows.json: No such file or directory\n"},
+        {TESSALY_SIM_BINARY,
+         {"--flood=yes"},
+         2,
+         "compositor-sim: --flood takes no value (try --help)\n"},
+        {TESSALY_PICK_BINARY,
+         {"--height=0"},
+         2,
+         "tessaly-pick: --height needs a number of rows from 1 to 1000, got '0' (try --help)\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = run_program(c.tool, c.args);
+        EXPECT_EQ(run.status, c.status) << c.tool << " " << c.args.front() << "\n" << run.err;
+        EXPECT_EQ(run.err, c.err) << c.tool << " " << c.args.front();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, EveryTool, testing::ValuesIn(TOOLS),
@@ -70,6 +150,43 @@ TEST(CompositorSim, AnUnreadableFileIsNamedWithTheSystemsReason) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
               "compositor-sim: cannot read /nonexistent/windows.json: No such file or directory\n");
+}
+
+TEST(CompositorSim, RefusesASignatureThatLeavesItsDirectory) {
+    const std::string outside = "tessaly-tools-sim-escape-" + std::to_string(::getpid());
+    for (const std::string& signature :
+         {"../" + outside, std::string("a/b"), std::string(".."), std::string(".")}) {
+        const ProgramRun run = run_program(TESSALY_SIM_BINARY, {"--signature", signature});
+        EXPECT_EQ(run.status, 2) << signature;
+        EXPECT_EQ(run.err.rfind("compositor-sim: --signature must be one directory name", 0), 0u)
+            << run.err;
+        EXPECT_EQ(run.out, "") << signature;
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/" + outside));
+}
+
+TEST(CompositorSim, RefusesMoreWindowsThanItCanWrite) {
+    for (const char* count : {"1000001", "100000000", "99999999999999999999999"}) {
+        const ProgramRun run = run_program(TESSALY_SIM_BINARY, {"--generate", count});
+        EXPECT_EQ(run.status, 2) << count;
+        EXPECT_EQ(run.err,
+                  "compositor-sim: --generate needs a count from 0 to 1000000 (try --help)\n")
+            << count;
+    }
+}
+
+TEST(Filter, AWriteThatFailsSaysWhy) {
+    const ProgramRun run = run_into_full_disk(TESSALY_FILTER_BINARY, {"ab"}, "ab\nxy\nab\n");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "tessaly-filter: cannot write standard output: No space left on device\n");
+}
+
+TEST(Filter, OptionsMayFollowThePattern) {
+    const ProgramRun run = run_program("sh", {"-c", "printf 'xa\\nab\\n' | \"$0\" a --sort --scores",
+                                              TESSALY_FILTER_BINARY});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\tab\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\txa\n"), std::string::npos) << run.out;
 }
 
 TEST(Filter, DoubleDashEndsTheOptions) {
@@ -105,6 +222,24 @@ TEST_F(HostStatus, QueryWithRowsSucceeds) {
     const ProgramRun run = served({"query", "ht"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "4242\tkitty\tkitty: htop\n");
+}
+
+TEST(HostQuery, ATitleIsOneEscapedRowWhateverItHolds) {
+    namespace windows = tessaly::search::testing_windows;
+    tessaly::sim::Simulator sim;
+    // A forged second row, a clipboard write (OSC 52), a status query that
+    // makes the terminal type its answer, a C1 CSI and a right-to-left override.
+    const std::string title = "a\n4242\tkitty\tforged\x1b]52;c;aGk=\x07\x1b[6n\xc2\x9b" "2J\u202E";
+    sim.set_behaviour(windows::listing(windows::clients_json({{"kitty", title, 4242}})));
+    auto started = sim.start();
+    ASSERT_TRUE(started) << started.error();
+    const ProgramRun run =
+        run_program(TESSALY_HOST_BINARY, {"query", "--plugin", TESSALY_PLUGIN_PATH, ""},
+                    {"HYPRLAND_INSTANCE_SIGNATURE=" + sim.signature()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "4242\tkitty\tkitty: a\\n4242\\tkitty\\tforged\\x1B]52;c;aGk=\\x07\\x1B[6n"
+              "\\u{009B}2J\\u{202E}\n");
 }
 
 TEST_F(HostStatus, QueryWithNoRowsFindsNothing) {

@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <iterator>
 #include <sstream>
 #include <string>
 
+#include "cli/report.hpp"
 #include "compositor-sim/simulator.hpp"
 #include "version.hpp"
 
@@ -27,9 +29,11 @@ request". Prints the line HYPRLAND_INSTANCE_SIGNATURE=<signature> to use (and
 XDG_RUNTIME_DIR=<dir> with --runtime-dir), then serves until SIGINT or
 SIGTERM and removes its directory.
 
-  --signature SIG        instance signature (default: a fresh unique one)
+  --signature SIG        instance signature: one directory name, no '/', not
+                         "." or ".." (default: a fresh unique one)
   --clients FILE         reply to j/clients with the bytes of FILE
-  --generate N           reply to j/clients with N generated windows (default 10)
+  --generate N           reply to j/clients with N generated windows (default 10,
+                         at most 1000000)
   --seed S               seed of --generate and --random-chunks (default 1)
   --log FILE             append every request to FILE, one line each
   --schema NAME          write generated windows as releases write them:
@@ -52,7 +56,7 @@ faults and reply shapes:
                          pauses as above) until the client closes
   --fault-only-for TEXT  apply the fault above only to requests that begin with
                          TEXT (for example "j/dispatch "); answer others as usual
-  --help                 this text
+  --help                 this text; every option also takes --name=value
   --version              print the version and exit
 
 exit status: 0 after SIGINT or SIGTERM; 2 a usage error, an unreadable
@@ -80,14 +84,19 @@ bool to_number(const char* text, unsigned long long& out) {
     return errno == 0 && *end == '\0' && text[0] != '-';
 }
 
+constexpr std::string_view TOOL = "compositor-sim";
+
+// About 10x the plugin's bound on a window list; more is a mistake, and
+// would end in a failed allocation rather than a served socket.
+constexpr unsigned long long MOST_GENERATED = 1000000;
+
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "compositor-sim: %s\n(see --help)\n", message.c_str());
-    return 2;
+    return tessaly::cli::usage_error(TOOL, message);
 }
 
 int cannot_read(const std::string& path, int error) {
-    std::fprintf(stderr, "compositor-sim: cannot read %s: %s\n", path.c_str(), std::strerror(error));
-    return 2;
+    tessaly::cli::complain(TOOL, "cannot read " + path + ": " + tessaly::cli::reason(error));
+    return tessaly::cli::FAILED;
 }
 
 }  // namespace
@@ -104,27 +113,45 @@ int main(int argc, char** argv) {
     Schema schema = Schema::Classic;
 
     for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+        std::string arg = argv[i];
+        // --name=value is --name value.
+        std::optional<std::string> inline_value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            inline_value = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        bool value_taken = false;
+        auto value = [&]() -> const char* {
+            value_taken = true;
+            if (inline_value) {
+                return inline_value->c_str();
+            }
+            return i + 1 < argc ? argv[++i] : nullptr;
+        };
         auto number = [&](unsigned long long& out) {
             const char* v = value();
             return to_number(v, out);
         };
         unsigned long long n = 0;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE, stdout);
-            return 0;
+            return tessaly::cli::print(TOOL, USAGE);
         } else if (arg == "--") {
             if (i + 1 < argc) {
-                return usage_error(std::string("unexpected argument ") + argv[i + 1]);
+                return usage_error(std::string("unexpected argument '") + argv[i + 1] + "'");
             }
         } else if (arg == "--version") {
-            std::printf("compositor-sim %s\n", tessaly::VERSION);
-            return 0;
+            return tessaly::cli::print(TOOL, std::string(TOOL) + " " + tessaly::VERSION + "\n");
         } else if (arg == "--signature") {
             const char* v = value();
             if (!v) {
                 return usage_error("--signature needs a value");
+            }
+            const std::string_view sig = v;
+            // The signature names one directory under hypr/: a '/' or a dot
+            // name would serve (and later remove) a place outside it.
+            if (sig.empty() || sig == "." || sig == ".." || sig.find('/') != sig.npos) {
+                return usage_error("--signature must be one directory name (no '/', not '.' or "
+                                   "'..'), got '" + std::string(sig) + "'");
             }
             options.signature = v;
         } else if (arg == "--clients") {
@@ -134,8 +161,9 @@ int main(int argc, char** argv) {
             }
             clients_file = v;
         } else if (arg == "--generate") {
-            if (!number(generate)) {
-                return usage_error("--generate needs a count");
+            if (!number(generate) || generate > MOST_GENERATED) {
+                return usage_error("--generate needs a count from 0 to " +
+                                   std::to_string(MOST_GENERATED));
             }
         } else if (arg == "--seed") {
             if (!number(n)) {
@@ -219,7 +247,11 @@ int main(int argc, char** argv) {
             }
             have_blocks = true;
         } else {
-            return usage_error("unknown option " + arg);
+            return usage_error((arg.starts_with("-") ? "unknown option '" : "unexpected argument '") +
+                               arg + "'");
+        }
+        if (inline_value && !value_taken) {
+            return usage_error(arg + " takes no value");
         }
     }
 
@@ -256,14 +288,18 @@ int main(int argc, char** argv) {
     const std::string runtime_dir = options.runtime_dir;
     Simulator sim(std::move(options));
     if (auto started = sim.start(); !started) {
-        std::fprintf(stderr, "compositor-sim: %s\n", started.error().c_str());
-        return 2;
+        tessaly::cli::complain(TOOL, started.error());
+        return tessaly::cli::FAILED;
     }
-    std::printf("HYPRLAND_INSTANCE_SIGNATURE=%s\n", sim.signature().c_str());
+    std::string said = "HYPRLAND_INSTANCE_SIGNATURE=" + sim.signature() + "\n";
     if (!runtime_dir.empty()) {
-        std::printf("XDG_RUNTIME_DIR=%s\n", runtime_dir.c_str());
+        said += "XDG_RUNTIME_DIR=" + runtime_dir + "\n";
     }
-    std::fflush(stdout);
+    // Whoever started the simulator reads where it serves from this line.
+    if (tessaly::cli::print(TOOL, said) != 0) {
+        sim.stop();
+        return tessaly::cli::FAILED;
+    }
 
     int sig = 0;
     sigwait(&stop_signals, &sig);

@@ -65,12 +65,16 @@ bool LineReader::fill() {
         eof_ = true;
         return true;
     }
+    const std::size_t fresh = end_;
     end_ += static_cast<std::size_t>(got);
 
     // Check the complete lines of this block in one pass; a newline never
     // falls inside a multi-byte character, so if the whole stretch is valid
     // every line in it is, and only a failing stretch is checked line by line.
-    const void* last = memrchr(block_.data(), '\n', end_);
+    // Only the bytes just read can hold a new last newline: a line longer
+    // than a pipe's few kilobytes arrives in many reads, and looking through
+    // all it holds at each one would cost time quadratic in its length.
+    const void* last = memrchr(block_.data() + fresh, '\n', end_ - fresh);
     if (last != nullptr) {
         const auto stop = static_cast<std::size_t>(static_cast<const char*>(last) - block_.data());
         if (stop > valid_end_ && is_valid_utf8(std::string_view(block_.data(), stop))) {

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/options.hpp"
+#include "cli/report.hpp"
 #include "core/utf8.hpp"
 #include "fuzzy/matcher.hpp"
 #include "line_reader.hpp"
@@ -40,25 +42,14 @@ counted on standard error.
   --sort     print by score, highest first; equal scores keep input order
   --help     print this help and exit
   --version  print the version and exit
-  --         end of options: the next argument is PATTERN
+  --         end of options: the next argument is PATTERN, even one that
+             begins with '-' (options may come before or after PATTERN)
 
 exit status: 0 a line was printed; 1 no line matched; 2 a usage error, or
 standard input could not be read or standard output written.
 )";
 
-void put(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t wrote = ::write(fd, text.data(), text.size());
-        if (wrote <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(wrote));
-    }
-}
-
-void say(std::string_view text) {
-    put(STDERR_FILENO, text);
-}
+constexpr std::string_view TOOL = "tessaly-filter";
 
 struct Options {
     bool scores = false;
@@ -68,37 +59,34 @@ struct Options {
     std::string_view pattern;
 };
 
+constexpr tessaly::cli::OptionSpec SPECS[] = {
+    {"--scores", false}, {"--sort", false}, {"--help", false}, {"-h", false}, {"--version", false},
+};
+
 // Answers the complaint about the command line, or nothing when it is usable.
 std::optional<std::string> parse(int argc, char** argv, Options& options) {
-    bool have_pattern = false;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && arg == "--scores") {
-            options.scores = true;
-        } else if (!options_done && arg == "--sort") {
-            options.sort = true;
-        } else if (!options_done && (arg == "--help" || arg == "-h")) {
-            options.help = true;
-            return std::nullopt;
-        } else if (!options_done && arg == "--version") {
-            options.version = true;
-            return std::nullopt;
-        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            return "unknown option '" + std::string(arg) + "'";
-        } else if (have_pattern) {
-            return "one PATTERN expected (quote it)";
-        } else {
-            options.pattern = arg;
-            have_pattern = true;
-            options_done = true;
-        }
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    auto line = tessaly::cli::split_command_line(args, SPECS);
+    if (!line) {
+        return std::move(line.error());
     }
-    if (!have_pattern) {
+    for (const tessaly::cli::GivenOption& option : line.value().options) {
+        options.scores = options.scores || option.name == "--scores";
+        options.sort = options.sort || option.name == "--sort";
+        options.help = options.help || option.name == "--help" || option.name == "-h";
+        options.version = options.version || option.name == "--version";
+    }
+    if (options.help || options.version) {
+        return std::nullopt;
+    }
+    const auto& operands = line.value().operands;
+    if (operands.empty()) {
         return std::string("PATTERN is missing");
     }
+    if (operands.size() > 1) {
+        return "one PATTERN expected, got " + std::to_string(operands.size()) + " (quote it)";
+    }
+    options.pattern = operands.front();
     return std::nullopt;
 }
 
@@ -114,21 +102,16 @@ struct Kept {
 int main(int argc, char** argv) {
     Options options;
     if (const auto complaint = parse(argc, argv, options)) {
-        say("tessaly-filter: " + *complaint + " (try --help)\n");
-        say(USAGE);
-        return 2;
+        return tessaly::cli::usage_error(TOOL, *complaint);
     }
     if (options.help) {
-        put(STDOUT_FILENO, std::string(USAGE) + std::string(HELP));
-        return 0;
+        return tessaly::cli::print(TOOL, std::string(USAGE) + std::string(HELP));
     }
     if (options.version) {
-        put(STDOUT_FILENO, std::string("tessaly-filter ") + tessaly::VERSION + "\n");
-        return 0;
+        return tessaly::cli::print(TOOL, std::string(TOOL) + " " + tessaly::VERSION + "\n");
     }
     if (!tessaly::is_valid_utf8(options.pattern)) {
-        say("tessaly-filter: the pattern is not valid UTF-8\n");
-        return 2;
+        return tessaly::cli::usage_error(TOOL, "the pattern is not valid UTF-8");
     }
 
     const tessaly::fuzzy::VorloMatcherV2 scorer;
@@ -183,17 +166,19 @@ int main(int argc, char** argv) {
     }
 
     if (skipped > 0) {
-        say("tessaly-filter: skipped " + std::to_string(skipped) +
-            (skipped == 1 ? " line that is" : " lines that are") + " not valid UTF-8\n");
+        tessaly::cli::complain(TOOL, "skipped " + std::to_string(skipped) +
+                                         (skipped == 1 ? " line that is" : " lines that are") +
+                                         " not valid UTF-8");
     }
     if (status == ReadStatus::Error) {
-        say(std::string("tessaly-filter: cannot read standard input: ") +
-            std::strerror(reader.error()) + "\n");
-        return 2;
+        tessaly::cli::complain(TOOL,
+                               "cannot read standard input: " + tessaly::cli::reason(reader.error()));
+        return tessaly::cli::FAILED;
     }
     if (write_failed) {
-        say("tessaly-filter: cannot write standard output\n");
-        return 2;
+        tessaly::cli::complain(TOOL,
+                               "cannot write standard output: " + tessaly::cli::reason(out.error()));
+        return tessaly::cli::FAILED;
     }
     return printed > 0 ? 0 : 1;
 }

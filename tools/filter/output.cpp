@@ -1,31 +1,11 @@
 #include "output.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 
+#include "cli/report.hpp"
+
 namespace tessaly::filter {
-
-namespace {
-
-bool write_all(int fd, const char* data, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, data + done, size - done);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-}  // namespace
 
 Output::Output(int fd, std::size_t buffer_size) : fd_(fd), buffer_(buffer_size) {}
 
@@ -50,7 +30,8 @@ bool Output::append(std::string_view bytes) {
         }
         if (bytes.size() > buffer_.size()) {
             // Larger than the whole buffer: written straight through.
-            failed_ = !write_all(fd_, bytes.data(), bytes.size());
+            error_ = cli::write_all(fd_, bytes);
+            failed_ = error_ != 0;
             return !failed_;
         }
     }
@@ -63,7 +44,8 @@ bool Output::flush() {
     if (failed_) {
         return false;
     }
-    failed_ = !write_all(fd_, buffer_.data(), used_);
+    error_ = cli::write_all(fd_, std::string_view(buffer_.data(), used_));
+    failed_ = error_ != 0;
     used_ = 0;
     return !failed_;
 }

@@ -18,6 +18,9 @@ class Output {
     bool put(std::string_view line, const std::int64_t* score);
     bool flush();
 
+    // errno of the write that failed, once put or flush has answered false.
+    int error() const { return error_; }
+
   private:
     bool append(std::string_view bytes);
 
@@ -25,6 +28,7 @@ class Output {
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     bool failed_ = false;
+    int error_ = 0;
 };
 
 }  // namespace tessaly::filter

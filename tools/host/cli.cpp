@@ -1,5 +1,8 @@
 #include "cli.hpp"
 
+#include "cli/options.hpp"
+#include "terminal_text.hpp"
+
 #include <unistd.h>
 
 #include <charconv>
@@ -13,21 +16,22 @@ namespace {
 // directory to the plugin's, which the build works out from the install dirs.
 constexpr const char* INSTALLED_PLUGIN = TESSALY_PLUGIN_FROM_BINDIR "/libtessaly.so";
 
-struct Option {
-    std::string_view name;
-    bool takes_value;
-};
+using cli::OptionSpec;
 
-std::vector<Option> options_for(Verb verb) {
+std::vector<OptionSpec> options_for(Verb verb) {
+    std::vector<OptionSpec> options = {{"--help", false}, {"-h", false}, {"--version", false},
+                                       {"--plugin", true}};
     switch (verb) {
         case Verb::Check:
-            return {{"--plugin", true}};
+            break;
         case Verb::Query:
-            return {{"--plugin", true}, {"--config", true}, {"--json", false}};
+            options.insert(options.end(), {{"--config", true}, {"--json", false}});
+            break;
         case Verb::Select:
-            return {{"--plugin", true}, {"--row", true}};
+            options.push_back({"--row", true});
+            break;
     }
-    return {};
+    return options;
 }
 
 const char* verb_name(Verb verb) {
@@ -56,7 +60,7 @@ Result<uint64_t, std::string> parse_row(std::string_view s) {
 Result<Command, std::string> parse_command(const std::vector<std::string_view>& args) {
     Command cmd;
     if (args.empty()) {
-        return Err{std::string("no command given (try --help)")};
+        return Err{std::string("no command given")};
     }
     std::string_view first = args.front();
     if (first == "--help" || first == "-h" || first == "help") {
@@ -74,71 +78,40 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
     } else if (first == "select") {
         cmd.verb = Verb::Select;
     } else {
-        return Err{"unknown command '" + std::string(first) + "' (try --help)"};
+        return Err{(first.starts_with("-") ? "unknown option '" : "unknown command '") +
+                   std::string(first) + "'"};
     }
     const Verb verb = *cmd.verb;
-    const std::vector<Option> options = options_for(verb);
     const std::string where = std::string(verb_name(verb)) + ": ";
-
-    std::vector<std::string_view> positional;
-    bool options_done = false;
-    for (size_t i = 1; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        if (options_done || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_done = true;
-            continue;
-        }
-        if (arg == "--help" || arg == "-h") {
+    const std::vector<OptionSpec> specs = options_for(verb);
+    auto line = cli::split_command_line(std::span(args).subspan(1), specs);
+    if (!line) {
+        return Err{where + line.error()};
+    }
+    for (const cli::GivenOption& option : line.value().options) {
+        if (option.name == "--help" || option.name == "-h") {
             cmd.help = true;
             return cmd;
         }
-        if (arg == "--version") {
+        if (option.name == "--version") {
             cmd.version = true;
             return cmd;
         }
-        std::string_view name = arg;
-        std::optional<std::string_view> value;
-        if (auto eq = arg.find('='); eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            value = arg.substr(eq + 1);
-        }
-        const Option* option = nullptr;
-        for (const Option& o : options) {
-            if (o.name == name) {
-                option = &o;
-            }
-        }
-        if (option == nullptr) {
-            return Err{where + "unknown option '" + std::string(name) + "'"};
-        }
-        if (!option->takes_value) {
-            if (value) {
-                return Err{where + std::string(name) + " takes no value"};
-            }
-        } else if (!value) {
-            if (i + 1 >= args.size()) {
-                return Err{where + std::string(name) + " needs a value"};
-            }
-            value = args[++i];
-        }
-        if (name == "--plugin") {
-            cmd.plugin = std::string(*value);
-        } else if (name == "--config") {
-            cmd.config = std::string(*value);
-        } else if (name == "--json") {
+        if (option.name == "--plugin") {
+            cmd.plugin = std::string(option.value);
+        } else if (option.name == "--config") {
+            cmd.config = std::string(option.value);
+        } else if (option.name == "--json") {
             cmd.json = true;
-        } else if (name == "--row") {
-            auto row = parse_row(*value);
+        } else if (option.name == "--row") {
+            auto row = parse_row(option.value);
             if (!row) {
                 return Err{where + row.error()};
             }
             cmd.row = row.value();
         }
     }
+    const std::vector<std::string_view>& positional = line.value().operands;
 
     if (verb == Verb::Check) {
         if (!positional.empty()) {
@@ -179,6 +152,13 @@ std::string verb_help(Verb verb) {
                    "description, separated by tabs ('-' when absent). Exits 1 when there is\n"
                    "no row, 2 when the plugin could not reach the compositor (its own message\n"
                    "goes to standard error).\n"
+                   "\n"
+                   "A row is always one line, and a terminal acts on none of it: in the icon\n"
+                   "and the description, a backslash is written \\\\, tab, newline and\n"
+                   "carriage return \\t \\n \\r, other control bytes and bytes that are not\n"
+                   "UTF-8 \\xHH, and C1 controls, U+2028, U+2029 and the bidirectional\n"
+                   "controls (U+061C, U+200E, U+200F, U+202A-U+202E, U+2066-U+2069) \\u{HHHH}.\n"
+                   "--json writes the same characters as JSON escapes (\\u001b, \\u202e).\n"
                    "\n" +
                    plugin +
                    "  --config DIR   call init with DIR before searching\n"
@@ -216,7 +196,8 @@ std::string help_text(std::optional<Verb> verb) {
            verb_help(Verb::Check) + "\n" + verb_help(Verb::Query) + "\n" +
            verb_help(Verb::Select) +
            "\n"
-           "'--' ends the options, so a TEXT may begin with '-'.\n"
+           "An option's value may follow it or an '=' (--row 2, --row=2); '--' ends the\n"
+           "options, so a TEXT may begin with '-'.\n"
            "\n"
            "exit status: 0 success; 1 nothing found (no rows, no such row); 2 a usage\n"
            "error, a refused plugin, or a plugin that could not reach the compositor.\n";
@@ -227,9 +208,9 @@ std::string format_rows(const std::vector<Row>& rows) {
     for (const Row& row : rows) {
         out += row.id ? std::to_string(*row.id) : "-";
         out += '\t';
-        out += row.icon.value_or("-");
+        out += row.icon ? escape_for_terminal(*row.icon) : "-";
         out += '\t';
-        out += row.description.value_or("-");
+        out += row.description ? escape_for_terminal(*row.description) : "-";
         out += '\n';
     }
     return out;
@@ -237,65 +218,56 @@ std::string format_rows(const std::vector<Row>& rows) {
 
 std::string json_string(std::string_view text) {
     static constexpr char HEX[] = "0123456789abcdef";
+    auto escape = [&](std::string& out, char32_t c) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            out += HEX[(c >> shift) & 15];
+        }
+    };
     std::string out = "\"";
-    size_t i = 0;
+    std::size_t i = 0;
     while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                default:
-                    if (c < 0x20 || c == 0x7f) {
-                        out += "\\u00";
-                        out += HEX[c >> 4];
-                        out += HEX[c & 15];
-                    } else {
-                        out += static_cast<char>(c);
-                    }
-            }
+        char32_t c = 0;
+        const std::size_t len = utf8_sequence_at(text, i, c);
+        if (len == 0) {
+            // Not UTF-8 (a stray continuation byte, an overlong form, a
+            // surrogate, a cut sequence): one replacement character per byte.
+            out += "\\ufffd";
             ++i;
             continue;
         }
-        // A well-formed UTF-8 sequence is copied whole; anything else (stray
-        // continuation bytes, overlong forms, surrogates, truncation) is one
-        // replacement character per offending byte.
-        size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-        bool ok = len != 0 && len <= 4 && c <= 0xF4 && i + len <= text.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            ok = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\b':
+                out += "\\b";
+                break;
+            case '\f':
+                out += "\\f";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                // The same string, written so that a terminal showing the
+                // JSON acts on none of it (see terminal_text.hpp).
+                if (c < 0x20 || c == 0x7F || is_hidden_control(c)) {
+                    escape(out, c);
+                } else {
+                    out.append(text.substr(i, len));
+                }
         }
-        if (ok && len >= 3) {
-            auto c1 = static_cast<unsigned char>(text[i + 1]);
-            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0) &&
-                 !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (ok) {
-            out.append(text.substr(i, len));
-            i += len;
-        } else {
-            out += "\\ufffd";
-            ++i;
-        }
+        i += len;
     }
     out += '"';
     return out;

@@ -108,8 +108,13 @@ Result<Host, std::string> Host::load(const std::string& path) {
     // The handle is never closed: see host.hpp.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
-        const char* why = ::dlerror();
-        return Err{"cannot load " + path + ": " + (why ? why : "unknown error")};
+        // dlerror's text begins with the file it was given; the path is said once.
+        const char* said = ::dlerror();
+        std::string_view why = said != nullptr ? said : "unknown error";
+        if (why.starts_with(path + ": ")) {
+            why.remove_prefix(path.size() + 2);
+        }
+        return Err{"cannot load " + path + ": " + std::string(why)};
     }
     auto* header = static_cast<boundary::LibraryHeader*>(::dlsym(handle, boundary::HEADER_SYMBOL));
     if (header == nullptr) {

@@ -2,10 +2,8 @@
 // 0 success, 1 nothing found (no rows, no such row), 2 a usage or run-time
 // error, a plugin that could not reach the compositor included.
 
-#include <cstdio>
-#include <iostream>
-
 #include "cli.hpp"
+#include "cli/report.hpp"
 #include "host.hpp"
 #include "plugin_stderr.hpp"
 #include "version.hpp"
@@ -19,11 +17,17 @@ constexpr std::chrono::seconds QUERY_TIMEOUT{10};
 
 constexpr int FOUND = 0;
 constexpr int NOTHING_FOUND = 1;
-constexpr int FAILED = 2;
+constexpr int FAILED = tessaly::cli::FAILED;
+constexpr std::string_view TOOL = "tessaly-host";
 
 int failure(const std::string& message) {
-    std::cerr << "tessaly-host: " << message << "\n";
+    tessaly::cli::complain(TOOL, message);
     return FAILED;
+}
+
+// What was found, written out; a failed write is the run's failure.
+int print(const std::string& text, int status) {
+    return tessaly::cli::print(TOOL, text) == 0 ? status : FAILED;
 }
 
 int run(const Command& cmd) {
@@ -35,8 +39,7 @@ int run(const Command& cmd) {
     const Host& host = loaded.value();
 
     if (*cmd.verb == Verb::Check) {
-        std::cout << format_summary(path, host.summary(), host.info());
-        return FOUND;
+        return print(format_summary(path, host.summary(), host.info()), FOUND);
     }
     if (cmd.config) {
         host.init(*cmd.config);
@@ -53,12 +56,12 @@ int run(const Command& cmd) {
         return FAILED;
     }
     if (*cmd.verb == Verb::Query) {
-        std::cout << (cmd.json ? rows_to_json(rows.value()) : format_rows(rows.value()));
-        return rows.value().empty() ? NOTHING_FOUND : FOUND;
+        return print(cmd.json ? rows_to_json(rows.value()) : format_rows(rows.value()),
+                     rows.value().empty() ? NOTHING_FOUND : FOUND);
     }
     if (cmd.row >= rows.value().size()) {
-        std::cerr << "tessaly-host: select: row " << cmd.row << " does not exist ("
-                  << rows.value().size() << " rows)\n";
+        failure("select: row " + std::to_string(cmd.row) + " does not exist (" +
+                std::to_string(rows.value().size()) + " rows)");
         return NOTHING_FOUND;
     }
     StderrCapture selection_said;
@@ -69,8 +72,8 @@ int run(const Command& cmd) {
     if (!selected) {
         return failure("select: " + selected.error());
     }
-    std::cout << outcome_name(selected.value().outcome) << "\n";
-    return refused ? FAILED : FOUND;
+    return print(std::string(outcome_name(selected.value().outcome)) + "\n",
+                 refused ? FAILED : FOUND);
 }
 
 }  // namespace
@@ -79,18 +82,13 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto cmd = parse_command(args);
     if (!cmd) {
-        std::cerr << "tessaly-host: " << cmd.error() << "\n";
-        return FAILED;
+        return tessaly::cli::usage_error(TOOL, cmd.error());
     }
     if (cmd.value().help) {
-        std::cout << help_text(cmd.value().verb);
-    } else if (cmd.value().version) {
-        std::cout << "tessaly-host " << tessaly::VERSION << "\n";
-    } else {
-        const int status = run(cmd.value());
-        std::cout.flush();
-        return std::cout ? status : failure("cannot write the output");
+        return tessaly::cli::print(TOOL, help_text(cmd.value().verb));
     }
-    std::cout.flush();
-    return std::cout ? FOUND : failure("cannot write the output");
+    if (cmd.value().version) {
+        return tessaly::cli::print(TOOL, std::string(TOOL) + " " + tessaly::VERSION + "\n");
+    }
+    return run(cmd.value());
 }

@@ -1,0 +1,50 @@
+#include "cli/options.hpp"
+
+namespace tessaly::cli {
+
+Result<CommandLine, std::string> split_command_line(std::span<const std::string_view> args,
+                                                    std::span<const OptionSpec> specs) {
+    CommandLine line;
+    bool options_done = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (options_done || arg.size() < 2 || arg[0] != '-') {
+            line.operands.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            options_done = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool inline_value = false;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            inline_value = true;
+        }
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs) {
+            if (s.name == name) {
+                spec = &s;
+            }
+        }
+        if (spec == nullptr) {
+            return Err{"unknown option '" + std::string(name) + "'"};
+        }
+        if (!spec->takes_value && inline_value) {
+            return Err{std::string(name) + " takes no value"};
+        }
+        if (spec->takes_value && !inline_value) {
+            if (i + 1 >= args.size()) {
+                return Err{std::string(name) + " needs a value"};
+            }
+            value = args[++i];
+        }
+        line.options.push_back(GivenOption{spec->name, value});
+    }
+    return line;
+}
+
+}  // namespace tessaly::cli
