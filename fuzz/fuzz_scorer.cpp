@@ -5,7 +5,8 @@
 //
 // What must always hold: a score exactly when the pattern is a subsequence of
 // the choice under the case rule (checked by a naive test written here), the
-// scores of the plain transcription of the rules when no cell limit applies,
+// scores of the plain transcription of the rules and of the row-by-row
+// programme when no cell limit applies,
 // the same score on a second call (reused buffers) and with the pattern
 // prepared once, and no undefined behaviour.
 
@@ -18,6 +19,7 @@
 #include "core/utf8.hpp"
 #include "fuzzy/matcher.hpp"
 #include "support/reference_score.hpp"
+#include "support/row_scorer.hpp"
 
 namespace {
 
@@ -105,6 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (scorer.cell_limit == 0 && choice_points.size() * pattern_points.size() < 200000 &&
         reference::reference_score(choice, pattern, scorer.case_rule) != score) {
+        std::abort();
+    }
+    if (scorer.cell_limit == 0 && reference::row_score(choice, pattern, scorer.case_rule) != score) {
         std::abort();
     }
     return 0;

@@ -1,17 +1,18 @@
 #include "fuzzy/matcher.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <iterator>
 #include <type_traits>
 
 #include "core/utf8_codec.hpp"
 #include "fuzzy/cell_step.hpp"
+#include "fuzzy/choice_pieces.hpp"
+#include "fuzzy/column_scan.hpp"
 #include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/pattern.hpp"
 #include "fuzzy/prefilter.hpp"
 #include "fuzzy/row_costs.hpp"
-#include "fuzzy/sparse_rows.hpp"
+#include "fuzzy/short_choice.hpp"
 
 namespace tessaly::fuzzy {
 
@@ -21,24 +22,6 @@ using Bytes = std::basic_string_view<unsigned char>;
 
 Bytes bytes_of(std::string_view text) {
     return Bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
-}
-
-void dump(std::size_t pattern_size, std::size_t used_cols, std::size_t cols,
-          const MatrixCell* cells) {
-    // Only two matrix rows are held; the last pattern character's is row
-    // pattern_size % 2. Columns past the last pattern character's final
-    // possible match are never computed.
-    std::printf("last row %zu, columns 0..%zu of %zu\n", pattern_size % 2, used_cols - 1, cols);
-    for (std::size_t r = 0; r < 2; ++r) {
-        std::printf("row %zu:", r);
-        for (std::size_t j = 0; j < used_cols; ++j) {
-            const MatrixCell& cell = cells[r * cols + j];
-            std::printf(" [%d%s %d%s %d]", cell.m_score, cell.m_via_skip ? "s" : "", cell.p_score,
-                        cell.p_via_skip ? "s" : "", cell.carried_bonus);
-        }
-        std::printf("\n");
-    }
-    std::fflush(stdout);
 }
 
 template <class Ch>
@@ -89,99 +72,47 @@ std::int64_t simple_pass(std::basic_string_view<Ch> choice, std::basic_string_vi
     return sum;
 }
 
-// The two rows column by column: the form the sparse rows stand in for, and
-// the one the debug print shows.
+// The matrix one column at a time; `length_bound` is at least the choice's
+// length in characters.
 template <class Ch>
-std::int32_t full_rows(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
-                       const std::size_t* first, const std::size_t* last, bool case_sensitive,
-                       const RowCosts& costs, bool debug_dump, ScratchBuffers& scratch) {
-    const std::size_t n = pattern.size();
-    const std::size_t cols = choice.size() + 1;
-    MatrixCell* const cells = room(scratch.cell_buffer, 2 * cols);
-    for (std::size_t j = 0; j <= last[0]; ++j) {
-        cells[j] = initial_cell(costs.gap_extend);
+std::optional<std::int64_t> score_by_columns(const VorloMatcherV2& scorer, ChoicePieces<Ch> choice,
+                                             std::size_t length_bound,
+                                             std::basic_string_view<Ch> pattern,
+                                             bool case_sensitive, const RowCosts& costs,
+                                             ScratchBuffers& scratch, const CancelSignal* cancel) {
+    ColumnOptions options;
+    options.every_cell = !costs.fits(length_bound);
+    options.debug_dump = scorer.debug_dump;
+    options.cancel = cancel;
+    const std::optional<std::int32_t> best =
+        score_columns(choice, pattern, case_sensitive, costs, options, scratch);
+    if (!best) {
+        return std::nullopt;
     }
-
-    for (std::size_t i = 0; i < n; ++i) {
-        const MatrixCell* const prev = cells + (i % 2) * cols;
-        MatrixCell* const cur = cells + ((i + 1) % 2) * cols;
-        const Ch pc = pattern[i];
-        const FoldedChar want = FoldedChar::of(pc, case_sensitive);
-        const std::size_t start = first[i];
-        const std::size_t stop = i + 1 < n ? last[i + 1] : last[i] + 1;
-        cur[start] = EDGE_CELL;
-        for (std::size_t j = start + 1; j <= stop; ++j) {
-            const std::size_t x = j - 1;
-            const MatchStep m = want.matches(choice[x])
-                                    ? match_step(prev[x], costs.position_bonus(choice.data(), x),
-                                                 costs.gain(choice[x], pc), costs.run_bonus)
-                                    : NO_MATCH;
-            cur[j] = cell_of(m, gap_step(cur[x].m_score, cur[x].p_score, costs));
-        }
-    }
-
-    const MatrixCell* const final_row = cells + (n % 2) * cols;
-    std::int32_t best = IMPOSSIBLE_SCORE;
-    for (std::size_t j = first[n - 1]; j <= last[n - 1] + 1; ++j) {
-        best = std::max(best, final_row[j].m_score);
-    }
-    if (debug_dump) {
-        dump(n, last[n - 1] + 2, cols, cells);
-    }
-    return best;
+    return *best;
 }
 
+// A choice whose characters are all in memory, with the prefilter's first
+// positions.
 template <class Ch>
-std::int64_t score_matrix(const VorloMatcherV2& scorer, std::basic_string_view<Ch> choice,
-                          std::basic_string_view<Ch> pattern, const std::size_t* first,
-                          bool case_sensitive, const RowCosts& costs, ScratchBuffers& scratch) {
+std::optional<std::int64_t> score_found(const VorloMatcherV2& scorer,
+                                        std::basic_string_view<Ch> choice,
+                                        std::basic_string_view<Ch> pattern,
+                                        const std::size_t* first, bool case_sensitive,
+                                        ScratchBuffers& scratch, const CancelSignal* cancel) {
+    const RowCosts& costs = scratch.costs_for(scorer.settings);
     const std::size_t m = choice.size();
-    const std::size_t n = pattern.size();
+    const std::size_t cell_count = 2 * (m + 1);
+    if (scorer.cell_limit != 0 && scorer.cell_limit < cell_count) {
+        return simple_pass(choice, pattern, first, case_sensitive, costs);
+    }
     if constexpr (std::is_same_v<Ch, unsigned char>) {
         if (m <= SHORT_CHOICE && !scorer.debug_dump && costs.fits(m)) {
             return score_short(choice, pattern, first, case_sensitive, costs);
         }
     }
-
-    // last[i]: the rightmost index pattern character i can take with the rest
-    // of the pattern after it. Pattern character i never matches strictly
-    // between last[i] and last[i + 1], so the cells of its row past last[i] + 1
-    // are plain gap cells, and the next row reads this row's cells only up to
-    // last[i + 1]. Each row therefore stops at last[i + 1] (the last row at
-    // last[n - 1] + 1): the cells left out are never read, and those of the
-    // last row never match, so they cannot raise the score.
-    std::size_t* const last = room(scratch.last_positions, n);
-    {
-        std::size_t k = n;
-        FoldedChar want = FoldedChar::of(pattern[n - 1], case_sensitive);
-        for (std::size_t j = m; j-- > 0;) {
-            if (want.matches(choice[j])) {
-                last[--k] = j;
-                if (k == 0) {
-                    break;
-                }
-                want = FoldedChar::of(pattern[k - 1], case_sensitive);
-            }
-        }
-    }
-
-    if (!scorer.debug_dump && costs.fits(m)) {
-        return score_sparse(choice, pattern, first, last, case_sensitive, costs, scratch);
-    }
-    return full_rows(choice, pattern, first, last, case_sensitive, costs, scorer.debug_dump,
-                     scratch);
-}
-
-template <class Ch>
-std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch> choice,
-                         std::basic_string_view<Ch> pattern, const std::size_t* first,
-                         bool case_sensitive, ScratchBuffers& scratch) {
-    const RowCosts& costs = scratch.costs_for(scorer.settings);
-    const std::size_t cell_count = 2 * (choice.size() + 1);
-    if (scorer.cell_limit != 0 && scorer.cell_limit < cell_count) {
-        return simple_pass(choice, pattern, first, case_sensitive, costs);
-    }
-    return score_matrix(scorer, choice, pattern, first, case_sensitive, costs, scratch);
+    return score_by_columns(scorer, ChoicePieces<Ch>::whole(choice), m, pattern, case_sensitive,
+                            costs, scratch, cancel);
 }
 
 }  // namespace
@@ -213,7 +144,8 @@ std::int64_t score_found(const VorloMatcherV2& scorer, std::basic_string_view<Ch
 std::optional<std::int64_t> VorloMatcherV2::score_candidate(std::string_view choice,
                                                             const detail::PatternParts& pattern,
                                                             std::size_t* first_bytes,
-                                                            std::size_t* on_stack) const {
+                                                            std::size_t* on_stack,
+                                                            const CancelSignal* cancel) const {
     const bool case_sensitive = pattern.case_sensitive;
     ScratchBuffers& scratch = buffers_.local();
     std::optional<std::int64_t> result;
@@ -221,7 +153,23 @@ std::optional<std::int64_t> VorloMatcherV2::score_candidate(std::string_view cho
         // Bytes are code points here: the texts are scored in place and the
         // byte scan's offsets are the first positions.
         result = score_found(*this, bytes_of(choice), bytes_of(pattern.text), first_bytes,
-                             case_sensitive, scratch);
+                             case_sensitive, scratch, cancel);
+    } else if (choice.size() > PIECE_CHARACTERS && cell_limit == 0) {
+        // A long choice is decoded a piece at a time as the columns read it.
+        // (The fast path walks back over its text, so a cell limit keeps the
+        // whole decoding below.)
+        const RowCosts& costs = scratch.costs_for(settings);
+        if (pattern.narrowable) {
+            unsigned char* const room_for = room(scratch.narrow_choice, PIECE_CHARACTERS);
+            result = score_by_columns(
+                *this, ChoicePieces<unsigned char>::decoded(choice, room_for, pattern.kept),
+                choice.size(), bytes_of(pattern.narrowed), case_sensitive, costs, scratch, cancel);
+        } else {
+            char32_t* const room_for = room(scratch.choice_buffer, PIECE_CHARACTERS);
+            result = score_by_columns(*this, ChoicePieces<char32_t>::decoded(choice, room_for),
+                                      choice.size(), pattern.points, case_sensitive, costs,
+                                      scratch, cancel);
+        }
     } else if (pattern.narrowable) {
         std::size_t* const first = pattern.narrowed.size() <= FIRST_ON_STACK
                                        ? on_stack
@@ -231,15 +179,15 @@ std::optional<std::int64_t> VorloMatcherV2::score_candidate(std::string_view cho
         const std::string_view narrowed(reinterpret_cast<const char*>(narrow), m);
         if (byte_subsequence(narrowed, pattern.narrowed, case_sensitive, first)) {
             result = score_found(*this, Bytes(narrow, m), bytes_of(pattern.narrowed), first,
-                                 case_sensitive, scratch);
+                                 case_sensitive, scratch, cancel);
         }
     } else {
         char32_t* const choice_points = room(scratch.choice_buffer, choice.size());
         const std::u32string_view choice_text(choice_points, decode_utf8(choice, choice_points));
         std::size_t* const first = room(scratch.first_positions, pattern.points.size());
         if (cheap_matches_into(choice_text, pattern.points, case_sensitive, first)) {
-            result =
-                score_found(*this, choice_text, pattern.points, first, case_sensitive, scratch);
+            result = score_found(*this, choice_text, pattern.points, first, case_sensitive,
+                                 scratch, cancel);
         }
     }
     if (!keep_buffers) {
@@ -263,7 +211,8 @@ std::optional<ScoredMatch> VorloMatcherV2::fuzzy(std::string_view choice,
 }
 
 std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
-                                                        const PreparedPattern& pattern) const {
+                                                        const PreparedPattern& pattern,
+                                                        const CancelSignal* cancel) const {
     if (pattern.text().empty()) {
         return 0;
     }
@@ -274,7 +223,7 @@ std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
                       first_bytes)) {
         return std::nullopt;
     }
-    return score_candidate(choice, parts, first_bytes, on_stack);
+    return score_candidate(choice, parts, first_bytes, on_stack, cancel);
 }
 
 std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
@@ -292,7 +241,7 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
         }
         return score_candidate(
             choice, detail::PatternParts{pattern, case_sensitive, true, true, pattern, {}, {}},
-            first_bytes, on_stack);
+            first_bytes, on_stack, nullptr);
     }
     ScratchBuffers& scratch = buffers_.local();
     char32_t* const points = room(scratch.pattern_buffer, pattern.size());
@@ -314,7 +263,7 @@ std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,
     if (!passes_bytes(choice, pattern, case_sensitive, false, on_stack, first_bytes)) {
         return std::nullopt;
     }
-    return score_candidate(choice, parts, first_bytes, on_stack);
+    return score_candidate(choice, parts, first_bytes, on_stack, nullptr);
 }
 
 std::int64_t VorloMatcherV2::simple_match(std::u32string_view choice, std::u32string_view pattern,

@@ -1,8 +1,10 @@
 #pragma once
 // VorloMatcherV2: scores a choice text against a typed pattern. No score when
 // the pattern is not a subsequence of the choice under the case rule;
-// otherwise a score from a two-row dynamic programme over pattern (rows) and
-// choice (columns), or from one greedy pass past a non-zero cell limit.
+// otherwise a score from a dynamic programme over pattern (rows) and choice
+// (columns), worked out a column at a time so that what it holds grows with
+// the pattern, not the choice; or from one greedy pass past a non-zero cell
+// limit.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "fuzzy/char_class.hpp"
 #include "fuzzy/pattern.hpp"
 #include "fuzzy/score_settings.hpp"
@@ -31,7 +34,7 @@ class VorloMatcherV2 {
     // a larger matrix is scored by simple_match.
     std::size_t cell_limit = 0;
     CaseRule case_rule = CaseRule::Smart;
-    // Prints the two matrix rows to standard output after each full scoring.
+    // Prints each matrix column to standard output as it is worked out.
     bool debug_dump = false;
     // Whether a thread's buffers stay allocated between its calls.
     bool keep_buffers = true;
@@ -53,8 +56,11 @@ class VorloMatcherV2 {
     // choices against it: the same scores as fuzzy_match with its text, with
     // the pattern's own work done once.
     PreparedPattern prepare(std::string_view pattern) const { return {pattern, case_rule}; }
+    // While `cancel` is raised the call may end early with no score: a long
+    // choice is looked at between pieces of its work.
     std::optional<std::int64_t> fuzzy_match(std::string_view choice,
-                                            const PreparedPattern& pattern) const;
+                                            const PreparedPattern& pattern,
+                                            const CancelSignal* cancel = nullptr) const;
 
     // The linear fast path over decoded texts and the prefilter's list.
     std::int64_t simple_match(std::u32string_view choice, std::u32string_view pattern,
@@ -63,6 +69,8 @@ class VorloMatcherV2 {
 
     // Per-thread buffer sets alive now; for tests of the buffers' lifetime.
     std::size_t live_buffer_sets() const { return buffers_.live_sets(); }
+    // Bytes the calling thread's buffers hold; for tests of what they grow with.
+    std::size_t buffer_bytes() const { return buffers_.local().held_bytes(); }
 
   private:
     std::optional<std::int64_t> score(std::string_view choice, std::string_view pattern) const;
@@ -74,7 +82,8 @@ class VorloMatcherV2 {
     std::optional<std::int64_t> score_candidate(std::string_view choice,
                                                 const detail::PatternParts& pattern,
                                                 std::size_t* first_bytes,
-                                                std::size_t* on_stack) const;
+                                                std::size_t* on_stack,
+                                                const CancelSignal* cancel) const;
 
     ScratchPool buffers_;
 };

@@ -16,6 +16,17 @@ struct MatrixCell {
     bool p_via_skip;
 };
 
+// A row as the column-by-column programme holds it where most columns do not
+// match: its last worked-out column and that cell (whose flags nothing
+// reads). Every column after it, up to the row's next match, is a gap cell
+// that follows from it in one step.
+struct OpenRow {
+    std::int32_t m_score;
+    std::int32_t p_score;
+    std::int32_t carried_bonus;
+    std::uint32_t at;
+};
+
 // A row's edge cell, left of the first column its pattern character can take:
 // nothing reaches it.
 inline constexpr MatrixCell EDGE_CELL{IMPOSSIBLE_SCORE, IMPOSSIBLE_SCORE, 0, false, false};

@@ -10,11 +10,15 @@ namespace tessaly::fuzzy {
 
 void ScratchBuffers::release() {
     cell_buffer = {};
+    open_rows = {};
+    folded_pattern = {};
+    row_lists = {};
+    row_list_starts = {};
+    wide_keys = {};
+    row_lists_for = {};
     choice_buffer = {};
     pattern_buffer = {};
     first_positions = {};
-    last_positions = {};
-    match_columns = {};
     narrow_choice = {};
     pattern_bytes = {};
     pattern_kept = {};
@@ -27,13 +31,20 @@ std::size_t capacity_bytes(const std::vector<T>& buffer) {
     return buffer.capacity() * sizeof(T);
 }
 
-std::size_t held_bytes(const ScratchBuffers& set) {
-    return capacity_bytes(set.cell_buffer) + capacity_bytes(set.choice_buffer) +
+}  // namespace
+
+std::size_t ScratchBuffers::held_bytes() const noexcept {
+    const ScratchBuffers& set = *this;
+    return capacity_bytes(set.cell_buffer) + capacity_bytes(set.open_rows) +
+           capacity_bytes(set.folded_pattern) + capacity_bytes(set.row_lists) +
+           capacity_bytes(set.row_list_starts) + capacity_bytes(set.wide_keys) +
+           set.row_lists_for.capacity() + capacity_bytes(set.choice_buffer) +
            capacity_bytes(set.pattern_buffer) + capacity_bytes(set.first_positions) +
-           capacity_bytes(set.last_positions) + capacity_bytes(set.match_columns) +
            capacity_bytes(set.narrow_choice) + capacity_bytes(set.pattern_bytes) +
            capacity_bytes(set.pattern_kept);
 }
+
+namespace {
 
 // Sets whose scorer or thread has gone, kept for the next scorer's threads:
 // each keystroke searches on a new thread with a new scorer, and would
@@ -51,7 +62,7 @@ SparePool<ScratchBuffers>& spare_sets() {
 
 void give_spare(std::unique_ptr<ScratchBuffers> set) {
     spare_sets().give(std::move(set), [](const ScratchBuffers& s, auto) {
-        return held_bytes(s) <= MOST_BYTES_PER_SET;
+        return s.held_bytes() <= MOST_BYTES_PER_SET;
     });
 }
 

@@ -12,25 +12,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "fuzzy/char_class.hpp"
 #include "fuzzy/matrix_cell.hpp"
 #include "fuzzy/row_costs.hpp"
 #include "fuzzy/score_settings.hpp"
 
 namespace tessaly::fuzzy {
 
+// Every buffer grows with the pattern, except the two that hold a decoded
+// choice, which hold a short choice whole and a long one a piece at a time.
 struct ScratchBuffers {
+    // The one column of the score matrix, a cell per pattern character.
     std::vector<MatrixCell> cell_buffer;
+    // The same column where only matching cells are worked out.
+    std::vector<OpenRow> open_rows;
+    std::vector<FoldedChar> folded_pattern;
+    // Per choice character, the pattern characters it matches; built for the
+    // pattern (case verdict and characters) kept in row_lists_for.
+    std::vector<std::uint32_t> row_lists;
+    std::vector<std::uint32_t> row_list_starts;
+    std::vector<char32_t> wide_keys;
+    std::string row_lists_for;
     std::vector<char32_t> choice_buffer;
     std::vector<char32_t> pattern_buffer;
     std::vector<std::size_t> first_positions;
-    // Per pattern character, the rightmost choice index it can take with the
-    // rest of the pattern still fitting after it; bounds each matrix row.
-    std::vector<std::size_t> last_positions;
-    // Two rows' lists of the choice positions where their pattern character
-    // matches.
-    std::vector<std::uint32_t> match_columns;
     // The choice's characters as bytes, when it is not ASCII.
     std::vector<unsigned char> narrow_choice;
     // A pattern that is not ASCII as bytes, and the characters its bytes
@@ -50,6 +58,8 @@ struct ScratchBuffers {
     }
 
     void release();
+    // The storage all the buffers hold now.
+    std::size_t held_bytes() const noexcept;
 
   private:
     ScoreSettings costs_settings;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/utf8_codec.hpp"
 #include "fuzzy/matcher.hpp"
 
 namespace tessaly::fuzzy {
@@ -157,17 +158,19 @@ TEST(ScratchBuffers, ThreadExitRacesScorerDestruction) {
 // search grew serve the next, and no more than a few sets, none large, are
 // kept waiting.
 TEST(ScratchBuffers, AFreshThreadOfANewScorerReusesTheGrownBuffers) {
+    // The matrix column grows with the pattern.
+    const std::string pattern(300, 'x');
     const std::string choice = "org.mozilla.firefox: " + std::string(2000, 'x') + " fox";
     std::size_t grown = 0;
     {
         const VorloMatcherV2 scorer;
-        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(choice, "fox").has_value()); }).join();
+        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(choice, pattern).has_value()); }).join();
     }
     {
         ScratchPool pool;
-        std::thread([&] { grown = pool.local().cell_buffer.capacity(); }).join();
+        std::thread([&] { grown = pool.local().open_rows.capacity(); }).join();
     }
-    EXPECT_GE(grown, 2 * (choice.size() + 1));
+    EXPECT_GE(grown, pattern.size());
 }
 
 TEST(ScratchBuffers, SpareSetsAreFewAndSmall) {
@@ -186,12 +189,16 @@ TEST(ScratchBuffers, SpareSetsAreFewAndSmall) {
     EXPECT_GE(spare, 1u);
     EXPECT_LE(spare, 4u);
 
-    // A thread takes one of them, grows it past a megabyte and ends: the set
-    // is freed, not kept.
+    // A thread takes one of them, grows it past a megabyte (a pattern of
+    // 100,000 distinct characters) and ends: the set is freed, not kept.
     {
         const VorloMatcherV2 scorer;
-        const std::string huge = std::string(std::size_t{1} << 20, 'x') + "ab";
-        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(huge, "ab").has_value()); }).join();
+        std::string huge;
+        for (char32_t c = 0x10000; c < 0x10000 + 100000; ++c) {
+            append_utf8(huge, c);
+        }
+        std::thread([&] { ASSERT_TRUE(scorer.fuzzy_match(huge + "ab", huge).has_value()); })
+            .join();
     }
     EXPECT_EQ(ScratchPool::spare_sets_now(), spare - 1);
 }

@@ -92,15 +92,17 @@ TEST(Buffers, DroppedBuffersGiveTheSameScores) {
     }
 }
 
-TEST(DebugDump, PrintsTheMatrixRows) {
+TEST(DebugDump, PrintsTheMatrixColumns) {
     VorloMatcherV2 scorer;
     scorer.debug_dump = true;
     testing::internal::CaptureStdout();
     EXPECT_EQ(scorer.fuzzy_match("abc", "abc"), Score{95});
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_NE(printed.find("row 0:"), std::string::npos);
-    EXPECT_NE(printed.find("row 1:"), std::string::npos);
-    EXPECT_NE(printed.find("95"), std::string::npos);
+    // Column 3 holds the three pattern characters' cells; the last one's
+    // m_score is the score.
+    const std::size_t last = printed.find("column 3:");
+    ASSERT_NE(last, std::string::npos) << printed;
+    EXPECT_NE(printed.find(" [95 ", last), std::string::npos) << printed;
 }
 
 // Past a non-zero cell limit (2 x (choice length + 1) cells), the greedy pass

@@ -1,7 +1,7 @@
 // The scorer against a plain transcription of the scoring rules
-// (reference_score.hpp). The scorer keeps two rows, bounds each row by
-// the pattern's last possible positions and scores ASCII texts as bytes; none
-// of that may change a single score.
+// (reference_score.hpp). The scorer keeps one column, works out only the
+// cells where characters match and scores most texts as bytes; none of that
+// may change a single score.
 
 #include <gtest/gtest.h>
 
@@ -12,48 +12,15 @@
 #include "core/utf8_codec.hpp"
 #include "fuzzy/matcher.hpp"
 #include "support/reference_score.hpp"
+#include "support/score_texts.hpp"
 
 namespace tessaly::fuzzy {
 namespace {
 
 using reference::decode;
 using reference::reference_score;
-
-// Window-like texts: both cases, separators, punctuation, digits, and
-// characters of two, three and four bytes.
-std::string random_text(std::mt19937& random, std::size_t length) {
-    static const std::vector<std::string> pieces = {
-        "a",  "b",      "c",      "f",      "o",          "x", "A",  "B",   "F",
-        "O",  " ",      "_",      "-",      ":",          "/", ".",  "1",   "7",
-        "\t", "\u00E9", "\u00C9", "\u2014", "\U0001F600", "(", "ab", "foo", "Bar"};
-    std::string text;
-    for (std::size_t i = 0; i < length; ++i) {
-        text += pieces[random() % pieces.size()];
-    }
-    return text;
-}
-
-// The pattern is mostly picked from the choice, so that many pairs match.
-std::string random_pattern(std::mt19937& random, const std::u32string& choice) {
-    std::u32string pattern;
-    const std::size_t length = 1 + random() % 5;
-    for (std::size_t i = 0; i < length; ++i) {
-        if (!choice.empty() && random() % 4 != 0) {
-            char32_t c = choice[random() % choice.size()];
-            if (c < 128 && random() % 3 == 0) {
-                c = fold_ascii(c);
-            }
-            pattern += c;
-        } else {
-            pattern += U"abfoxAB_ \u00E9"[random() % 10];
-        }
-    }
-    std::string text;
-    for (const char32_t c : pattern) {
-        append_utf8(text, c);
-    }
-    return text;
-}
+using reference::random_pattern;
+using reference::random_text;
 
 TEST(Reference, RandomWindowTextsUnderEveryCaseRule) {
     std::mt19937 random(424242);

@@ -1,10 +1,9 @@
-#include "fuzzy/sparse_rows.hpp"
+#include "fuzzy/short_choice.hpp"
 
 #include <emmintrin.h>
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "fuzzy/cell_step.hpp"
 #include "fuzzy/char_class.hpp"
@@ -14,36 +13,6 @@ namespace tessaly::fuzzy {
 
 namespace {
 
-// The positions in [from, to) where `want` matches, in order.
-std::uint32_t collect(std::basic_string_view<unsigned char> text, std::size_t from, std::size_t to,
-                      FoldedChar want, std::uint32_t* out) noexcept {
-    const unsigned char* const base = text.data();
-    const FoldedBytes wanted = FoldedBytes::of(want);
-    std::uint32_t count = 0;
-    std::size_t x = from;
-    for (; to - x >= 16; x += 16) {
-        for (unsigned hits = wanted.hits(base + x); hits != 0; hits &= hits - 1) {
-            out[count++] =
-                static_cast<std::uint32_t>(x + static_cast<unsigned>(__builtin_ctz(hits)));
-        }
-    }
-    for (; x < to; ++x) {
-        out[count] = static_cast<std::uint32_t>(x);
-        count += want.matches(base[x]);
-    }
-    return count;
-}
-
-std::uint32_t collect(std::u32string_view text, std::size_t from, std::size_t to, FoldedChar want,
-                      std::uint32_t* out) noexcept {
-    std::uint32_t count = 0;
-    for (std::size_t x = from; x < to; ++x) {
-        out[count] = static_cast<std::uint32_t>(x);
-        count += want.matches(text[x]);
-    }
-    return count;
-}
-
 // A cell left of any match in its row, `skipped` columns past `before`.
 constexpr MatrixCell gap_cell(const MatrixCell& before, std::size_t skipped,
                               const RowCosts& costs) {
@@ -52,73 +21,6 @@ constexpr MatrixCell gap_cell(const MatrixCell& before, std::size_t skipped,
 }
 
 }  // namespace
-
-template <class Ch>
-std::int32_t score_sparse(std::basic_string_view<Ch> choice, std::basic_string_view<Ch> pattern,
-                          const std::size_t* first, const std::size_t* last, bool case_sensitive,
-                          const RowCosts& costs, ScratchBuffers& scratch) {
-    const std::size_t m = choice.size();
-    const std::size_t n = pattern.size();
-    // Each row's matches lie between its first and last position, at most m
-    // of them; two rows' lists are held, the current and the next.
-    std::uint32_t* match_at = room(scratch.match_columns, 2 * (m + 1));
-    std::uint32_t* next_match_at = match_at + (m + 1);
-    MatrixCell* diag_of = room(scratch.cell_buffer, 2 * (m + 1));
-    MatrixCell* next_diag_of = diag_of + (m + 1);
-
-    std::size_t matches = collect(choice, first[0], last[0] + 1,
-                                  FoldedChar::of(pattern[0], case_sensitive), match_at);
-    for (std::size_t k = 0; k < matches; ++k) {
-        diag_of[k] = initial_cell(costs.gap_extend);
-    }
-
-    std::int32_t best = IMPOSSIBLE_SCORE;
-    for (std::size_t i = 0; i < n; ++i) {
-        const bool final_row = i + 1 == n;
-        const Ch pc = pattern[i];
-        const std::size_t handed_on =
-            final_row ? 0
-                      : collect(choice, first[i + 1], last[i + 1] + 1,
-                                FoldedChar::of(pattern[i + 1], case_sensitive), next_match_at);
-
-        // The last column worked out and its cell; the row starts at its edge
-        // cell, where nothing is reached.
-        std::size_t at = first[i];
-        MatrixCell at_cell = EDGE_CELL;
-
-        std::size_t k = 0;
-        std::size_t h = 0;
-        while (h < handed_on || (final_row && k < matches)) {
-            // Pattern character i at choice position x fills column x + 1; the
-            // next row's match at position q reads column q. A match fills its
-            // column before a read of the same column.
-            const std::size_t match_column =
-                k < matches ? std::size_t{match_at[k]} + 1 : std::size_t(-1);
-            if (h < handed_on && next_match_at[h] < match_column) {
-                const std::size_t column = next_match_at[h];
-                next_diag_of[h] =
-                    column == at ? at_cell : gap_cell(at_cell, column - at - 1, costs);
-                ++h;
-                continue;
-            }
-            const std::size_t x = match_at[k];
-            const MatchStep step = match_step(diag_of[k], costs.position_bonus(choice.data(), x),
-                                              costs.gain(choice[x], pc), costs.run_bonus);
-            ++k;
-            const std::int32_t p_score =
-                gap_run(at_cell.m_score, at_cell.p_score, match_column - at - 1, costs);
-            at = match_column;
-            at_cell = MatrixCell{step.m_score, p_score, step.carried_bonus, false, false};
-            if (final_row) {
-                best = std::max(best, step.m_score);
-            }
-        }
-        std::swap(match_at, next_match_at);
-        std::swap(diag_of, next_diag_of);
-        matches = handed_on;
-    }
-    return best;
-}
 
 std::int32_t score_short(std::basic_string_view<unsigned char> choice,
                          std::basic_string_view<unsigned char> pattern, const std::size_t* first,
@@ -223,13 +125,5 @@ std::int32_t score_short(std::basic_string_view<unsigned char> choice,
     }
     return best;
 }
-
-template std::int32_t score_sparse<unsigned char>(std::basic_string_view<unsigned char>,
-                                                  std::basic_string_view<unsigned char>,
-                                                  const std::size_t*, const std::size_t*, bool,
-                                                  const RowCosts&, ScratchBuffers&);
-template std::int32_t score_sparse<char32_t>(std::u32string_view, std::u32string_view,
-                                             const std::size_t*, const std::size_t*, bool,
-                                             const RowCosts&, ScratchBuffers&);
 
 }  // namespace tessaly::fuzzy
