@@ -1,41 +1,31 @@
-# Writes a tool's manual page from its own --help, so the page and the help
-# never disagree. Run as a script:
-#   cmake -DTOOL=<executable> -DNAME=<name> -DSUMMARY=<one line> -DVERSION=<v>
-#         -DOUTPUT=<file.1> -P manpage.cmake
+# Turns one scdoc page into a compressed roff page. Run as a script:
+#   cmake -DSCDOC=<scdoc> -DINPUT=<page.N.scd> -DOUTPUT=<page.N.gz>
+#         -DVERSION=<v> -DSUMMARY=<one line> -DEPOCH=<seconds> -P manpage.cmake
+# @VERSION@ and @SUMMARY@ in the page are replaced first. The page's date is
+# SOURCE_DATE_EPOCH when the environment has it, else EPOCH (the date of the
+# latest release), and gzip is told to keep no name or time: two builds of the
+# same sources write the same bytes.
 
-execute_process(COMMAND ${TOOL} --help OUTPUT_VARIABLE help RESULT_VARIABLE status)
-if(NOT status EQUAL 0)
-  message(FATAL_ERROR "${TOOL} --help exited with ${status}")
+cmake_policy(VERSION 3.25)
+
+file(READ ${INPUT} page)
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
+string(REPLACE "@SUMMARY@" "${SUMMARY}" page "${page}")
+string(REGEX REPLACE "\\.gz$" "" roff ${OUTPUT})
+set(filled ${roff}.scd)
+file(WRITE ${filled} "${page}")
+
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(ENV{SOURCE_DATE_EPOCH} ${EPOCH})
 endif()
-
-# The help's first paragraph is its usage lines: the synopsis.
-string(FIND "${help}" "\n\n" split)
-string(SUBSTRING "${help}" 0 ${split} synopsis)
-math(EXPR rest "${split} + 2")
-string(SUBSTRING "${help}" ${rest} -1 help)
-string(REGEX REPLACE "(^|\n)(usage:)? +" "\\1" synopsis "${synopsis}")
-
-# roff: a backslash is written \e, a hyphen \- (so options copy as typed), and
-# a line may not begin with a control character.
-foreach(part synopsis help)
-  string(REPLACE "\\" "\\e" ${part} "${${part}}")
-  string(REPLACE "-" "\\-" ${part} "${${part}}")
-  string(REGEX REPLACE "(^|\n)([.'])" "\\1\\\\&\\2" ${part} "${${part}}")
-endforeach()
-string(TOUPPER "${NAME}" title)
-string(REPLACE "-" "\\-" name "${NAME}")
-
-file(WRITE ${OUTPUT}
-".TH ${title} 1 \"\" \"tessaly ${VERSION}\" \"User Commands\"
-.SH NAME
-${name} \\- ${SUMMARY}
-.SH SYNOPSIS
-.nf
-${synopsis}
-.fi
-.SH DESCRIPTION
-.nf
-${help}.fi
-.SH SEE ALSO
-The README of Tessaly, installed with the package.
-")
+execute_process(COMMAND ${SCDOC} INPUT_FILE ${filled} OUTPUT_FILE ${roff}
+                ERROR_VARIABLE complaint RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "scdoc refused ${INPUT}: ${complaint}")
+endif()
+execute_process(COMMAND gzip -9 --no-name --stdout ${roff} OUTPUT_FILE ${OUTPUT}
+                RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "gzip could not compress ${roff}")
+endif()
+file(REMOVE ${filled})

@@ -27,18 +27,26 @@ function(tessaly_plugin target)
   endif()
 endfunction()
 
-# tessaly_install_tool(<target> <summary>): installs a tool under bindir with a
-# manual page under mandir/man1, made from the tool's own --help.
-function(tessaly_install_tool target summary)
-  set(page ${PROJECT_BINARY_DIR}/man/${target}.1)
+# tessaly_manpage(<name> <section> <summary>): the manual page man/<name>.<section>.scd,
+# written as compressed roff into build/man/ and installed under
+# mandir/man<section>. Needs scdoc.
+function(tessaly_manpage name section summary)
+  set(source ${PROJECT_SOURCE_DIR}/man/${name}.${section}.scd)
+  set(page ${PROJECT_BINARY_DIR}/man/${name}.${section}.gz)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:${target}> -DNAME=${target}
-            -DSUMMARY=${summary} -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page}
+    COMMAND ${CMAKE_COMMAND} -DSCDOC=${TESSALY_SCDOC} -DINPUT=${source} -DOUTPUT=${page}
+            -DVERSION=${PROJECT_VERSION} -DSUMMARY=${summary} -DEPOCH=${TESSALY_RELEASE_EPOCH}
             -P ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
-    DEPENDS ${target} ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
-    COMMENT "Writing the manual page of ${target}"
+    DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/manpage.cmake
+    COMMENT "Writing the manual page ${name}(${section})"
     VERBATIM)
-  add_custom_target(${target}-manpage ALL DEPENDS ${page})
+  add_custom_target(${name}-manpage ALL DEPENDS ${page})
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+endfunction()
+
+# tessaly_install_tool(<target> <summary>): installs a tool under bindir, with
+# its manual page (man/<target>.1.scd, whose NAME line is the summary).
+function(tessaly_install_tool target summary)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  tessaly_manpage(${target} 1 ${summary})
 endfunction()

@@ -25,7 +25,7 @@ const std::string VERSION = TESSALY_PROJECT_VERSION;
 // (lib/tessaly, or lib/x86_64-linux-gnu/tessaly where the prefix is /usr on
 // a multiarch system).
 const std::string PLUGIN = std::string("usr/") + TESSALY_PLUGIN_DIR + "/libtessaly.so";
-const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", "compositor-sim",
+const std::vector<std::string> TOOLS = {"tessaly-host", "tessaly-filter", TESSALY_SIM_NAME,
                                         "tessaly-pick"};
 
 class Package : public testing::Test {
@@ -101,10 +101,13 @@ TEST_F(Package, HoldsThePluginTheToolsTheirPagesAndTheDocuments) {
     }
     std::set<std::string> expected = {"./" + PLUGIN,
                                       "./usr/share/doc/tessaly/README.md",
-                                      "./usr/share/doc/tessaly/LICENSE"};
+                                      "./usr/share/doc/tessaly/LICENSE",
+                                      "./usr/share/doc/tessaly/copyright",
+                                      "./usr/share/doc/tessaly/changelog.gz",
+                                      "./usr/share/man/man7/tessaly.7.gz"};
     for (const std::string& tool : TOOLS) {
         expected.insert("./usr/bin/" + tool);
-        expected.insert("./usr/share/man/man1/" + tool + ".1");
+        expected.insert("./usr/share/man/man1/" + tool + ".1.gz");
     }
     EXPECT_EQ(files, expected) << run.out;
 }
@@ -119,6 +122,35 @@ TEST_F(Package, InstalledHostAcceptsTheInstalledPlugin) {
         << run.out;
     EXPECT_NE(run.out.find("root module:   zorvex_plugin 0.1.0"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Tessaly (icon help-about)"), std::string::npos) << run.out;
+}
+
+// What a distribution's archive checks first: Debian's policy, every check
+// lintian has, pedantic ones included, with nothing to report.
+TEST_F(Package, LintianFindsNothingToReport) {
+    const ProgramRun run = run_program("lintian", {"--pedantic", "--fail-on", "error,warning",
+                                                   deb().string()});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Package, ShipsNoMaintainerScripts) {
+    // Nothing to run at install or removal: the plugin's directory is its
+    // own, which the dynamic linker never searches, so ldconfig has no part.
+    const ProgramRun run = run_program("dpkg-deb", {"--info", deb().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* script : {"preinst", "postinst", "prerm", "postrm", "triggers"}) {
+        EXPECT_EQ(run.out.find(std::string(" ") + script + " "), std::string::npos) << run.out;
+    }
+}
+
+TEST_F(Package, ItsLicenceIsMachineReadableAndItsChangelogNamesThisVersion) {
+    ASSERT_EQ(unpacked_->status, 0) << unpacked_->err;
+    const fs::path doc = root() / "usr/share/doc/tessaly";
+    const ProgramRun copyright = run_program("head", {"-n", "1", (doc / "copyright").string()});
+    EXPECT_EQ(copyright.out,
+              "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+    const ProgramRun changelog = run_program("zcat", {(doc / "changelog.gz").string()});
+    EXPECT_EQ(changelog.out.rfind("tessaly (" + VERSION + ") ", 0), 0u) << changelog.out;
 }
 
 // A stripped binary keeps its dynamic symbols but no symbol table.
