@@ -9,6 +9,7 @@
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
 #include "frame/globals.hpp"
+#include "frame/init_jobs.hpp"
 #include "settings/settings.hpp"
 
 namespace tessaly::frame {
@@ -46,10 +47,12 @@ void run_init_job(Owned<AbiString> config_dir) noexcept {
     }
 }
 
-// The stored settings' row fields. Never waits: a search must not stall on
-// an init job that holds the write lock while it reads the file, so it takes
-// the defaults, as it does before any Config is stored.
+// The stored settings' row fields, once a running init job has stored its
+// Config or INIT_JOB_WAIT has passed. The read itself never waits: while an
+// init job still holds the slot, as before any Config is stored, the search
+// takes the defaults.
 settings::RowSettings stored_row_settings() noexcept {
+    wait_for_init_jobs();
     const auto read = state_slot().try_read([](const std::optional<settings::Config>& config) {
         return config ? config->rows : settings::RowSettings{};
     });
@@ -84,9 +87,12 @@ boundary::PollResult tag_only(uint8_t tag) {
 void init(AbiString config_dir) {
     // The thread's body owns the directory text: if the thread cannot be
     // started, the text goes with the body.
-    WorkerThread::start([dir = Owned<AbiString>(config_dir)]() mutable noexcept {
-        run_init_job(std::move(dir));
-    }, "the init job").detach();
+    WorkerThread::start(
+        [dir = Owned<AbiString>(config_dir), running = RunningInitJob()]() mutable noexcept {
+            run_init_job(std::move(dir));
+        },
+        "the init job")
+        .detach();
 }
 
 boundary::PluginInfo info() {

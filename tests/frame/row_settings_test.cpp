@@ -75,29 +75,17 @@ TEST_F(RowSettingsRoad, BeforeAnyInitTheSearchGetsTheDefaults) {
     EXPECT_EQ(searched_title(), DEFAULTS);
 }
 
-TEST_F(RowSettingsRoad, SearchesAfterInitGetTheStoredRowFields) {
+// A launcher calls init and at once get_matches: the first search already
+// has the settings, since its worker lets the running init job end first.
+TEST_F(RowSettingsRoad, ASearchRightAfterInitGetsTheStoredRowFields) {
     std::ofstream(dir_ + "/tessaly.ron")
         << "(prefix: \"\", order: Recent, focused_window: Hidden, show_workspace: true)";
     init(make_string(dir_));
-    // The init job stores the Config on its own thread; until then searches
-    // get the defaults.
-    const std::string stored = "102010";
-    std::string seen = searched_title();
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (seen == DEFAULTS && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
-        seen = searched_title();
-    }
-    EXPECT_EQ(seen, stored);
+    EXPECT_EQ(searched_title(), "102010");
     // A later init replaces them for the searches after it.
     std::ofstream(dir_ + "/tessaly.ron") << "(prefix: \"\", words_any_order: true)";
     init(make_string(dir_));
-    const std::string replaced = "000001";
-    while (seen != replaced && std::chrono::steady_clock::now() < deadline + 10s) {
-        std::this_thread::sleep_for(1ms);
-        seen = searched_title();
-    }
-    EXPECT_EQ(seen, replaced);
+    EXPECT_EQ(searched_title(), "000001");
 }
 
 // An init job holds the slot's write lock while it reads the file, which may
@@ -105,12 +93,7 @@ TEST_F(RowSettingsRoad, SearchesAfterInitGetTheStoredRowFields) {
 TEST_F(RowSettingsRoad, WhileAnInitJobHoldsTheSlotTheSearchTakesTheDefaultsWithoutWaiting) {
     std::ofstream(dir_ + "/tessaly.ron") << "(prefix: \"\", order: Recent)";
     init(make_string(dir_));
-    std::string seen;
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (seen != "100000" && std::chrono::steady_clock::now() < deadline) {
-        seen = searched_title();
-    }
-    ASSERT_EQ(seen, "100000");
+    ASSERT_EQ(searched_title(), "100000");
     auto held = ZORVEX_INTERNAL_DATA.value.lock();
     EXPECT_EQ(searched_title(), DEFAULTS);
 }
