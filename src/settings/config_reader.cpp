@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "settings/lexer.hpp"
 #include "core/utf8.hpp"
+#include "settings/lexer.hpp"
 #include "settings/values.hpp"
 
 namespace tessaly::settings {

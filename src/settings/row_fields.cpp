@@ -45,8 +45,8 @@ const RowField* find_row_field(std::string_view name) noexcept {
 }
 
 std::size_t word_index(const RowField& field, std::string_view word) noexcept {
-    return static_cast<std::size_t>(
-        std::find(field.words.begin(), field.words.end(), word) - field.words.begin());
+    return static_cast<std::size_t>(std::find(field.words.begin(), field.words.end(), word) -
+                                    field.words.begin());
 }
 
 std::string refusal_line(const RowField& field) {

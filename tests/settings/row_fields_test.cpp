@@ -68,8 +68,8 @@ std::vector<RowCase> each_field_alone() {
     };
 }
 
-const RowSettings EVERY_ONE_SET = {Order::Recent, true, FocusedWindow::Last,
-                                   SpecialWorkspaces::Hidden, true, true};
+const RowSettings EVERY_ONE_SET = {
+    Order::Recent, true, FocusedWindow::Last, SpecialWorkspaces::Hidden, true, true};
 
 std::vector<RowCase> together() {
     return {
@@ -119,16 +119,14 @@ std::vector<RowCase> refused_values() {
         {"None", "None"},
     };
     for (const auto& [name, value] : bad_orders) {
-        cases.push_back({"Order" + name, record("order: " + value + ", show_workspace: true"),
+        cases.push_back({"Order" + name,
+                         record("order: " + value + ", show_workspace: true"),
                          with([](RowSettings& r) { r.show_workspace = true; }),
                          {"order"}});
     }
     const std::vector<std::pair<std::string, std::string>> bad_booleans = {
-        {"Capitalised", "True"},
-        {"Number", "1"},
-        {"String", "\"true\""},
-        {"Variant", "Recent"},
-        {"InSome", "Some(true)"},
+        {"Capitalised", "True"}, {"Number", "1"},          {"String", "\"true\""},
+        {"Variant", "Recent"},   {"InSome", "Some(true)"},
     };
     for (const char* field : {"best_match_first", "show_workspace", "words_any_order"}) {
         for (const auto& [name, value] : bad_booleans) {
@@ -138,17 +136,21 @@ std::vector<RowCase> refused_values() {
                              {field}});
         }
     }
-    cases.push_back({"FocusedWindowUnknown", record("focused_window: First, order: Recent"),
+    cases.push_back({"FocusedWindowUnknown",
+                     record("focused_window: First, order: Recent"),
                      with([](RowSettings& r) { r.order = Order::Recent; }),
                      {"focused_window"}});
-    cases.push_back({"FocusedWindowBoolean", record("focused_window: false, order: Recent"),
+    cases.push_back({"FocusedWindowBoolean",
+                     record("focused_window: false, order: Recent"),
                      with([](RowSettings& r) { r.order = Order::Recent; }),
                      {"focused_window"}});
     // A word another field takes is not this field's.
-    cases.push_back({"SpecialWorkspacesLast", record("special_workspaces: Last, order: Recent"),
+    cases.push_back({"SpecialWorkspacesLast",
+                     record("special_workspaces: Last, order: Recent"),
                      with([](RowSettings& r) { r.order = Order::Recent; }),
                      {"special_workspaces"}});
-    cases.push_back({"SpecialWorkspacesNumber", record("special_workspaces: 0, order: Recent"),
+    cases.push_back({"SpecialWorkspacesNumber",
+                     record("special_workspaces: 0, order: Recent"),
                      with([](RowSettings& r) { r.order = Order::Recent; }),
                      {"special_workspaces"}});
     cases.push_back({"TwoRefusedInFileOrder",
@@ -162,8 +164,8 @@ std::vector<RowCase> refused_values() {
                      {"order", "best_match_first", "focused_window", "special_workspaces",
                       "show_workspace", "words_any_order"}});
     // The prefix is read from the same file as a refused row field.
-    cases.push_back({"PrefixStillRead", "(order: Latest, prefix: \"win\")", DEFAULTS, {"order"},
-                     "win"});
+    cases.push_back(
+        {"PrefixStillRead", "(order: Latest, prefix: \"win\")", DEFAULTS, {"order"}, "win"});
     return cases;
 }
 

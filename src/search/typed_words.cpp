@@ -1,0 +1,47 @@
+#include "search/typed_words.hpp"
+
+#include <algorithm>
+
+namespace tessaly::search {
+
+namespace {
+
+constexpr char BLANK = ' ';
+
+}  // namespace
+
+TypedText::TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed,
+                     bool words_any_order)
+    : scorer_(scorer),
+      by_words_(words_any_order && typed.find(BLANK) != std::string_view::npos),
+      empty_(typed.empty()) {
+    if (!by_words_) {
+        words_.push_back(scorer.prepare(typed));
+        return;
+    }
+    std::size_t start = 0;
+    while (start < typed.size()) {
+        const std::size_t end = std::min(typed.find(BLANK, start), typed.size());
+        if (end > start) {
+            words_.push_back(scorer.prepare(typed.substr(start, end - start)));
+        }
+        start = end + 1;
+    }
+}
+
+std::optional<std::int64_t> TypedText::score(std::string_view text) const {
+    if (!by_words_) {
+        return scorer_.fuzzy_match(text, words_.front());
+    }
+    std::int64_t sum = 0;
+    for (const fuzzy::PreparedPattern& word : words_) {
+        const std::optional<std::int64_t> score = scorer_.fuzzy_match(text, word);
+        if (!score) {
+            return std::nullopt;
+        }
+        sum += *score;
+    }
+    return sum;
+}
+
+}  // namespace tessaly::search
