@@ -16,6 +16,8 @@
 namespace {
 
 using tessaly::bench::clients_reply;
+using tessaly::bench::Place;
+using tessaly::bench::Served;
 
 // The reader as the search runs it: over the reply as the exchange hands it
 // over, with simdjson's padding in the room the exchange leaves behind it, so
@@ -48,16 +50,15 @@ BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
 // The same windows in the shape today's releases write, read by that shape's
 // rules: more keys to skip, and "fullscreen" as an integer.
 void BM_WindowListParseCurrentShape(benchmark::State& state) {
-    parse_repeatedly(state,
-                     tessaly::sim::generate_clients_json(static_cast<std::size_t>(state.range(0)),
-                                                         tessaly::bench::REPLY_SEED,
-                                                         tessaly::sim::Schema::Current),
-                     tessaly::compositor::WindowSchema::Current);
+    parse_repeatedly(
+        state,
+        clients_reply(static_cast<std::size_t>(state.range(0)), tessaly::sim::Schema::Current),
+        tessaly::compositor::WindowSchema::Current);
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
 
-void BM_SimdjsonDomParse(benchmark::State& state) {
-    const simdjson::padded_string reply(clients_reply(static_cast<std::size_t>(state.range(0))));
+void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
+    const simdjson::padded_string reply(bytes);
     simdjson::dom::parser parser;
     for (auto _ : state) {
         simdjson::dom::element root;
@@ -69,17 +70,28 @@ void BM_SimdjsonDomParse(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
+
+void BM_SimdjsonDomParse(benchmark::State& state) {
+    dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
+}
 BENCHMARK(BM_SimdjsonDomParse)->Arg(30)->Arg(1000)->Arg(10000);
 
-void BM_Exchange(benchmark::State& state) {
-    tessaly::sim::Behaviour behaviour;
-    behaviour.clients_json = clients_reply(static_cast<std::size_t>(state.range(0)));
-    tessaly::sim::Simulator sim(tessaly::sim::SimulatorOptions{{}, {}, behaviour});
-    if (auto started = sim.start(); !started) {
-        state.SkipWithError(started.error().c_str());
+void BM_SimdjsonDomParseCurrentShape(benchmark::State& state) {
+    dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0)),
+                                              tessaly::sim::Schema::Current));
+}
+BENCHMARK(BM_SimdjsonDomParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
+
+// The exchange alone, as a caller without a reader makes it: connect to the
+// simulator's socket, send, receive the reply and check its UTF-8.
+void exchange_repeatedly(benchmark::State& state, Place place) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Served served(n, place);
+    if (!served.failure.empty()) {
+        state.SkipWithError(served.failure.c_str());
         return;
     }
-    const std::string path = sim.socket_path();
+    const std::string path = served.sim.socket_path();
     for (auto _ : state) {
         auto reply = tessaly::compositor::compositor_exchange(
             path, {"clients", tessaly::compositor::RequestFlag::Json});
@@ -89,9 +101,19 @@ void BM_Exchange(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(reply);
     }
-    state.SetBytesProcessed(
-        static_cast<int64_t>(state.iterations() * behaviour.clients_json.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(
+        state.iterations() * clients_reply(n, Served::schema_of(place)).size()));
+}
+
+void BM_Exchange(benchmark::State& state) {
+    exchange_repeatedly(state, Place::Classic);
 }
 BENCHMARK(BM_Exchange)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// At the runtime directory, in today's shape.
+void BM_ExchangeCurrentShape(benchmark::State& state) {
+    exchange_repeatedly(state, Place::Current);
+}
+BENCHMARK(BM_ExchangeCurrentShape)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The whole window search against the in-process compositor simulator, over
-// the same generated reply as BM_Exchange (bm_compositor.cpp) so their ratio
-// reads off one run; the heap one search needs at its peak, on a warm thread
-// and on the fresh worker a keystroke gets; and one keystroke through the
-// loaded plugin, from get_matches to the poll that answers Ready.
+// the same generated replies as BM_Exchange and BM_ExchangeCurrentShape
+// (bm_compositor.cpp) so their ratio reads off one run; the heap one search
+// needs at its peak, on a warm thread, on the fresh worker a keystroke gets,
+// and on a process's first keystroke; and one keystroke through the loaded
+// plugin, from get_matches to the poll that answers Ready.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -28,6 +30,7 @@ using tessaly::host::Host;
 using tessaly::host::PollState;
 
 using tessaly::bench::clients_reply;
+using tessaly::bench::Place;
 using tessaly::bench::Served;
 
 std::uint64_t one_search(std::string_view typed) {
@@ -37,9 +40,9 @@ std::uint64_t one_search(std::string_view typed) {
     return found;
 }
 
-void BM_Search(benchmark::State& state) {
+void search_repeatedly(benchmark::State& state, Place place) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Served served(n);
+    Served served(n, place);
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;
@@ -54,10 +57,21 @@ void BM_Search(benchmark::State& state) {
         return;
     }
     state.counters["rows"] = static_cast<double>(rows);
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * clients_reply(n).size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(
+        state.iterations() * clients_reply(n, Served::schema_of(place)).size()));
+}
+
+void BM_Search(benchmark::State& state) {
+    search_repeatedly(state, Place::Classic);
 }
 BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+
+// At the runtime directory (after the /tmp place is found empty), in today's
+// shape, read by that shape's rules.
+void BM_SearchCurrentShape(benchmark::State& state) {
+    search_repeatedly(state, Place::Current);
+}
+BENCHMARK(BM_SearchCurrentShape)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 
 #if TESSALY_COUNT_HEAP
 void report_peak(benchmark::State& state, std::int64_t peak, std::size_t reply) {
@@ -92,16 +106,20 @@ void BM_SearchPeakHeap(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchPeakHeap)->Arg(1000)->Arg(10000)->Iterations(3)->UseRealTime();
 
+// The plugin built beside this binary.
+std::string plugin_path() {
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) {
+        return {};
+    }
+    const std::string path(exe, static_cast<std::size_t>(n));
+    return path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
+}
+
 const Host* plugin() {
     static const Host* host = []() -> const Host* {
-        char exe[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return nullptr;
-        }
-        std::string path(exe, static_cast<std::size_t>(n));
-        path = path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
-        auto loaded = Host::load(path);
+        auto loaded = Host::load(plugin_path());
         return loaded ? new Host(std::move(loaded.value())) : nullptr;
     }();
     return host;
@@ -173,5 +191,62 @@ void BM_WorkerPeakHeap(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_WorkerPeakHeap)->Arg(30)->Arg(1000)->Arg(10000)->Iterations(5)->UseRealTime();
+
+// A fresh copy of the plugin, as a process that has not searched yet holds
+// it: nothing pooled, no parser, no buffers. Each copy has its own globals
+// and pools, so its first keystroke is a process's first.
+const Host* fresh_plugin() {
+    static int copies = 0;
+    const std::string built = plugin_path();
+    const std::string copy = "/tmp/tessaly-bench-cold-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(copies++) + ".so";
+    std::error_code failed;
+    std::filesystem::copy_file(built, copy, std::filesystem::copy_options::overwrite_existing,
+                               failed);
+    if (failed) {
+        return nullptr;
+    }
+    auto loaded = Host::load(copy);
+    // Mapped now; the file itself is no longer needed.
+    std::filesystem::remove(copy, failed);
+    // Never unloaded, as a launcher never unloads its plugins.
+    return loaded ? new Host(std::move(loaded.value())) : nullptr;
+}
+
+// The most heap the first keystroke of a process holds at once on its
+// worker, the JSON parser it has to make included, against the reply.
+// Reported as counters; the time is incidental.
+void BM_ColdPeakHeap(benchmark::State& state) {
+#if TESSALY_COUNT_HEAP
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Served served(n);
+    if (!served.failure.empty()) {
+        state.SkipWithError(served.failure.c_str());
+        return;
+    }
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Host* host = fresh_plugin();
+        if (host == nullptr) {
+            state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
+            return;
+        }
+        state.ResumeTiming();
+        tessaly::bench::count_new_threads(true);
+        auto found = host->query("fire", std::chrono::seconds(30));
+        tessaly::bench::count_new_threads(false);
+        if (!found) {
+            state.SkipWithError(found.error().c_str());
+            return;
+        }
+        peak = tessaly::bench::new_threads_peak(1);
+    }
+    report_peak(state, peak, clients_reply(n).size());
+#else
+    state.SkipWithError("heap accounting is off under sanitizers");
+#endif
+}
+BENCHMARK(BM_ColdPeakHeap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime();
 
 }  // namespace

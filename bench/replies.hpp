@@ -1,11 +1,13 @@
 #pragma once
 // The generated window-list replies every benchmark reads, so that parsing,
 // the bare exchange, whole searches and selections are measured over the same
-// bytes, and the simulator that serves them.
+// bytes, and the simulator that serves them: at the /tmp place in the older
+// releases' shape, or at the runtime directory in today's.
 
 #include <stdlib.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -15,37 +17,87 @@ namespace tessaly::bench {
 
 inline constexpr std::uint64_t REPLY_SEED = 2024;
 
-// `n` realistic windows as the compositor prints them; made once per n.
-inline const std::string& clients_reply(std::size_t n) {
-    static std::map<std::size_t, std::string> replies;
-    auto it = replies.find(n);
+// `n` realistic windows as the compositor prints them in `schema`'s shape;
+// made once per n and shape.
+inline const std::string& clients_reply(std::size_t n, sim::Schema schema = sim::Schema::Classic) {
+    static std::map<std::pair<std::size_t, sim::Schema>, std::string> replies;
+    auto it = replies.find({n, schema});
     if (it == replies.end()) {
-        it = replies.emplace(n, sim::generate_clients_json(n, REPLY_SEED)).first;
+        it = replies.emplace(std::pair{n, schema}, sim::generate_clients_json(n, REPLY_SEED, schema))
+                 .first;
     }
     return it->second;
 }
 
-// A simulator serving `n` generated windows, with the plugin pointed at it.
-// Only this thread's benchmark runs, and each search ends before the next
-// starts, so no search reads the environment while it changes.
+// Where the simulator serves, and so which shape it writes.
+enum class Place {
+    // /tmp/hypr/<signature>/, the older releases' shape.
+    Classic,
+    // $XDG_RUNTIME_DIR/hypr/<signature>/ (nothing under /tmp), today's shape.
+    Current,
+};
+
+// A runtime directory of the benchmark's own, removed with it.
+struct RuntimeDir {
+    RuntimeDir() {
+        char pattern[] = "/tmp/tessaly-bench-runtime-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) {
+            path = pattern;
+        }
+    }
+    ~RuntimeDir() {
+        if (!path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    }
+    RuntimeDir(const RuntimeDir&) = delete;
+    RuntimeDir& operator=(const RuntimeDir&) = delete;
+
+    std::string path;
+};
+
+// A simulator serving `n` generated windows at `place`, with the plugin
+// pointed at it. Only this thread's benchmark runs, and each search ends
+// before the next starts, so no search reads the environment while it changes.
 struct Served {
-    explicit Served(std::size_t n) : sim(options(n)) {
+    explicit Served(std::size_t n, Place place = Place::Classic)
+        : sim(options(n, place, runtime)) {
+        if (place == Place::Current && runtime.path.empty()) {
+            failure = "cannot make a runtime directory";
+            return;
+        }
         auto started = sim.start();
         if (!started) {
             failure = started.error();
             return;
         }
         ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+        if (place == Place::Current) {
+            ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
+        }
     }
-    ~Served() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
+    ~Served() {
+        ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+        ::unsetenv("XDG_RUNTIME_DIR");
+    }
 
-    static tessaly::sim::SimulatorOptions options(std::size_t n) {
-        tessaly::sim::SimulatorOptions o;
-        o.behaviour.clients_json = clients_reply(n);
+    static sim::Schema schema_of(Place place) {
+        return place == Place::Current ? sim::Schema::Current : sim::Schema::Classic;
+    }
+
+    static sim::SimulatorOptions options(std::size_t n, Place place, const RuntimeDir& runtime) {
+        sim::SimulatorOptions o;
+        o.behaviour.clients_json = clients_reply(n, schema_of(place));
+        if (place == Place::Current) {
+            o.runtime_dir = runtime.path;
+        }
         return o;
     }
 
-    tessaly::sim::Simulator sim;
+    // Declared first: the simulator serves inside it.
+    RuntimeDir runtime;
+    sim::Simulator sim;
     std::string failure;
 };
 
