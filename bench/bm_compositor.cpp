@@ -82,8 +82,9 @@ void BM_SimdjsonDomParseCurrentShape(benchmark::State& state) {
 }
 BENCHMARK(BM_SimdjsonDomParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
 
-// The exchange alone, as a caller without a reader makes it: connect to the
-// simulator's socket, send, receive the reply and check its UTF-8.
+// The exchange alone: connect to the simulator's socket, send, receive the
+// reply into a buffer kept from the last one (as the search's is kept with its
+// parser) and check its UTF-8.
 void exchange_repeatedly(benchmark::State& state, Place place) {
     const auto n = static_cast<std::size_t>(state.range(0));
     Served served(n, place);
@@ -92,9 +93,13 @@ void exchange_repeatedly(benchmark::State& state, Place place) {
         return;
     }
     const std::string path = served.sim.socket_path();
+    tessaly::compositor::ReplyBuffer kept;
+    tessaly::compositor::ExchangeOptions options;
+    options.into = &kept;
+    options.tail_room = simdjson::SIMDJSON_PADDING;
     for (auto _ : state) {
         auto reply = tessaly::compositor::compositor_exchange(
-            path, {"clients", tessaly::compositor::RequestFlag::Json});
+            path, {"clients", tessaly::compositor::RequestFlag::Json}, options);
         if (!reply.ok()) {
             state.SkipWithError(reply.error().debug().c_str());
             break;

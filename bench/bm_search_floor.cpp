@@ -1,5 +1,5 @@
 // The least a search at the runtime-directory socket can cost: the same
-// exchange, then a walk that reads only what a row needs (class, title and
+// exchange (into a buffer kept from the last reply), then a walk that reads only what a row needs (class, title and
 // pid) with one reused parser, checks nothing else, and scores each window's
 // text without making a string for it. The whole search is measured against
 // this (BM_SearchCurrentShape in bm_search.cpp), over the same bytes.
@@ -30,10 +30,10 @@ struct Floor {
 };
 
 // The windows that match `pattern` in one reply, or -1 when it cannot be read.
-std::int64_t matches_in(Floor& floor, std::string& reply,
+std::int64_t matches_in(Floor& floor, tessaly::compositor::ReplyBuffer& reply,
                         const tessaly::fuzzy::PreparedPattern& pattern) {
     od::document doc;
-    if (floor.parser.iterate(reply.data(), reply.size(), reply.capacity()).get(doc)) {
+    if (floor.parser.iterate(reply.bytes.data(), reply.size, reply.bytes.capacity()).get(doc)) {
         return -1;
     }
     od::array windows;
@@ -89,7 +89,9 @@ void BM_SearchFloor(benchmark::State& state) {
         return;
     }
     const std::string path = served.sim.socket_path();
+    tessaly::compositor::ReplyBuffer kept;
     tessaly::compositor::ExchangeOptions options;
+    options.into = &kept;
     options.tail_room = simdjson::SIMDJSON_PADDING;
     options.check_utf8 = false;  // the parser checks it
     Floor floor;
@@ -102,7 +104,7 @@ void BM_SearchFloor(benchmark::State& state) {
             state.SkipWithError(reply.error().debug().c_str());
             return;
         }
-        rows = matches_in(floor, reply.value(), pattern);
+        rows = matches_in(floor, kept, pattern);
         if (rows < 0) {
             state.SkipWithError("the floor's walk could not read the reply");
             return;

@@ -1,7 +1,9 @@
 // The process's allocation functions, wrapped: every byte a thread takes from
 // the heap passes through here, whether it comes from operator new, malloc
 // (the boundary's strings) or an aligned allocation (the JSON reader), also
-// from inside the loaded plugin. Only threads that asked are counted, so the
+// from inside the loaded plugin. Memory mapped for a block of its own (the
+// reply buffers) counts as heap too, by the size mapped: it is the same
+// memory taken by another road. Only threads that asked are counted, so the
 // simulator's own threads stay out. Thread starts are wrapped too, so that a
 // thread the plugin starts for a search can be counted from its first step.
 
@@ -12,6 +14,10 @@
 #include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
+#include <sys/mman.h>
+#include <sys/types.h>
+
+#include <cstdarg>
 
 #include <algorithm>
 #include <atomic>
@@ -43,6 +49,15 @@ inline void counted(void* p) noexcept {
 inline void uncounted(void* p) noexcept {
     if (p != nullptr && heap_count.on) {
         heap_count.live -= static_cast<std::int64_t>(malloc_usable_size(p));
+    }
+}
+
+inline void counted_bytes(std::int64_t bytes) noexcept {
+    if (heap_count.on) {
+        heap_count.live += bytes;
+        if (heap_count.live > heap_count.peak) {
+            heap_count.peak = heap_count.live;
+        }
     }
 }
 
@@ -115,6 +130,43 @@ int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
     }
     *out = p;
     return 0;
+}
+
+// Only anonymous mappings are blocks of memory; the C library's own mappings
+// (its arenas, thread stacks) do not come through here.
+[[gnu::visibility("default")]] void* mmap(void* addr, std::size_t length, int prot, int flags, int fd, off_t offset) noexcept {
+    using Map = void* (*)(void*, std::size_t, int, int, int, off_t);
+    static const auto real = reinterpret_cast<Map>(::dlsym(RTLD_NEXT, "mmap"));
+    void* p = real(addr, length, prot, flags, fd, offset);
+    if (p != MAP_FAILED && (flags & MAP_ANONYMOUS) != 0) {
+        counted_bytes(static_cast<std::int64_t>(length));
+    }
+    return p;
+}
+[[gnu::visibility("default")]] int munmap(void* addr, std::size_t length) noexcept {
+    using Unmap = int (*)(void*, std::size_t);
+    static const auto real = reinterpret_cast<Unmap>(::dlsym(RTLD_NEXT, "munmap"));
+    const int rc = real(addr, length);
+    if (rc == 0) {
+        counted_bytes(-static_cast<std::int64_t>(length));
+    }
+    return rc;
+}
+[[gnu::visibility("default")]] void* mremap(void* old, std::size_t old_length, std::size_t new_length, int flags, ...) noexcept {
+    using Remap = void* (*)(void*, std::size_t, std::size_t, int, ...);
+    static const auto real = reinterpret_cast<Remap>(::dlsym(RTLD_NEXT, "mremap"));
+    void* where = nullptr;
+    if ((flags & MREMAP_FIXED) != 0) {
+        va_list rest;
+        va_start(rest, flags);
+        where = va_arg(rest, void*);
+        va_end(rest);
+    }
+    void* p = real(old, old_length, new_length, flags, where);
+    if (p != MAP_FAILED) {
+        counted_bytes(static_cast<std::int64_t>(new_length) - static_cast<std::int64_t>(old_length));
+    }
+    return p;
 }
 
 // Seen by the loaded plugin's threads only when exported, whatever the

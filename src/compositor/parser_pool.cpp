@@ -1,35 +1,69 @@
 #include "compositor/parser_pool.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "core/spare_pool.hpp"
 
 namespace tessaly::compositor {
 
 namespace {
 
-using Parser = simdjson::ondemand::parser;
+// The reply bytes a reader is sized for.
+std::size_t sized_for(const ReplyReader& reader) noexcept {
+    return std::max(reader.parser.capacity(), reader.reply.bytes.capacity());
+}
 
-// Never destroyed: a search may still be giving back its parser while the
+// Roughly what the parser's own buffers take: its structural index (four
+// bytes a reply byte) and its string buffer (five thirds).
+std::size_t parser_bytes(const ReplyReader& reader) noexcept {
+    return reader.parser.capacity() / 3 * 17;
+}
+
+bool memory_allows(const ReplyReader& reader) noexcept {
+    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0) {
+        return false;
+    }
+    const auto available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
+    return parser_bytes(reader) <= available / LARGE_READER_HEADROOM;
+}
+
+// Never destroyed: a search may still be giving back its reader while the
 // process exits.
-SparePool<Parser>& pool() {
-    static auto* const instance = new SparePool<Parser>(POOLED_PARSERS);
+SparePool<ReplyReader>& pool() {
+    static auto* const instance = new SparePool<ReplyReader>(POOLED_PARSERS);
     return *instance;
 }
 
 }  // namespace
 
-ParserLease::ParserLease()
+ReaderLease::ReaderLease()
     // The largest is the likeliest to read this reply without growing.
-    : parser_(pool().take(
-          [](const Parser& a, const Parser& b) { return a.capacity() < b.capacity(); })) {}
+    : reader_(pool().take([](const ReplyReader& a, const ReplyReader& b) {
+          return sized_for(a) < sized_for(b);
+      })) {}
 
-ParserLease::~ParserLease() {
-    pool().give(std::move(parser_),
-                [](const Parser& parser, std::span<const std::unique_ptr<Parser>> idle) {
-                    std::size_t total = parser.capacity();
+ReaderLease::~ReaderLease() {
+    reader_->reply.fit_last(simdjson::SIMDJSON_PADDING);
+    pool().give(std::move(reader_),
+                [](const ReplyReader& reader, std::span<const std::unique_ptr<ReplyReader>> idle) {
+                    std::size_t total = 0;
+                    bool large_kept = false;
                     for (const auto& other : idle) {
-                        total += other->capacity();
+                        if (sized_for(*other) > POOLED_CAPACITY) {
+                            large_kept = true;
+                        } else {
+                            total += sized_for(*other);
+                        }
                     }
-                    return total <= POOLED_CAPACITY;
+                    if (total + sized_for(reader) <= POOLED_CAPACITY) {
+                        return true;
+                    }
+                    return sized_for(reader) > POOLED_CAPACITY && !large_kept &&
+                           memory_allows(reader);
                 });
 }
 

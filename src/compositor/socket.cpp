@@ -56,28 +56,29 @@ CompositorError larger_than(std::size_t bound) {
 
 // Reads until the compositor closes its end: it writes its whole reply and then
 // closes, so a short receive only means the rest has not arrived yet. Bytes
-// arrive straight in the reply's spare room, which doubles as the reply grows,
-// so a large reply takes few receives and few copies; at most one byte past
-// the bound is ever taken in.
-Result<std::string, CompositorError> receive_all(const Connection& connection,
-                                                 const ExchangeOptions& options,
-                                                 const Deadline& deadline) {
+// arrive straight in the buffer's room, which doubles when the reply outgrows
+// it; a buffer kept from the last reply usually has room enough already. At
+// most one byte past the bound is ever taken in.
+Result<Unit, CompositorError> receive_all(const Connection& connection,
+                                          const ExchangeOptions& options,
+                                          const Deadline& deadline, ReplyBuffer& into) {
     const std::size_t bound = options.reply_bound;
     const std::size_t most =
         bound == std::numeric_limits<std::size_t>::max() ? bound : bound + 1;
-    std::string reply;
+    const std::size_t tail = options.tail_room;
+    into.size = 0;
     std::size_t have = 0;
     for (;;) {
-        if (have == reply.size()) {
-            const std::size_t grow = std::max(RECEIVE_BYTES, have);
-            const std::size_t room = have + std::min(grow, most - have);
-            reply.reserve(room + options.tail_room);
-            reply.resize(room);
+        std::size_t room = into.bytes.capacity() < tail ? 0 : into.bytes.capacity() - tail;
+        if (room <= have) {
+            room = have + std::min(std::max(RECEIVE_BYTES, have), most - have);
+            into.bytes.reserve(room + tail);
         }
         if (deadline.passed()) {
             return Err{deadline.timed_out("read")};
         }
-        const ssize_t n = ::recv(connection.get(), reply.data() + have, reply.size() - have, 0);
+        const std::size_t want = std::min(room, most) - have;
+        const ssize_t n = ::recv(connection.get(), into.bytes.data() + have, want, 0);
         if (n > 0) {
             have += static_cast<std::size_t>(n);
             if (have > bound) {
@@ -86,8 +87,8 @@ Result<std::string, CompositorError> receive_all(const Connection& connection,
             continue;
         }
         if (n == 0) {
-            reply.resize(have);
-            return reply;
+            into.size = have;
+            return Unit{};
         }
         const int err = errno;
         if (err == EINTR) {
@@ -131,17 +132,22 @@ Result<std::string, CompositorError> compositor_exchange_on(Connection connectio
     if (auto r = send_all(connection, wire, deadline, options.cancel); !r) {
         return Err{std::move(r.error())};
     }
-    auto received = receive_all(connection, options, deadline);
-    if (!received) {
+    ReplyBuffer own;
+    ReplyBuffer& into = options.into != nullptr ? *options.into : own;
+    if (auto received = receive_all(connection, options, deadline, into); !received) {
         return Err{std::move(received.error())};
     }
-    std::string reply = std::move(received.value());
-    if (!options.check_utf8) {
-        return reply;
+    if (options.check_utf8) {
+        if (auto bad = first_invalid_utf8(into.text())) {
+            return Err{CompositorError::invalid_utf8(std::string(into.text()), *bad)};
+        }
     }
-    if (auto bad = first_invalid_utf8(reply)) {
-        return Err{CompositorError::invalid_utf8(std::move(reply), *bad)};
+    if (options.into != nullptr) {
+        return std::string();
     }
+    std::string reply;
+    reply.reserve(into.size + options.tail_room);
+    reply.append(into.text());
     return reply;
 }
 

@@ -7,6 +7,7 @@
 
 #include "compositor/deadline.hpp"
 #include "compositor/error.hpp"
+#include "compositor/reply_buffer.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
 
@@ -76,6 +77,10 @@ struct ExchangeOptions {
     // Once raised, the exchange stops waiting, closes and fails with SocketIo
     // (operation cancelled).
     const CancelSignal* cancel = nullptr;
+    // When set, the reply is received here, into the room the buffer already
+    // has (`tail_room` stays spare behind it), and the exchange's own text is
+    // left empty; the UTF-8 check, when on, reads it here.
+    ReplyBuffer* into = nullptr;
 };
 
 // Writes the request on `connection`, reads the reply until the compositor

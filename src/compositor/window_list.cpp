@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "compositor/parser_pool.hpp"
 #include "core/fatal.hpp"
 #include "core/utf8.hpp"
 
@@ -65,12 +66,17 @@ std::span<const std::string_view> WindowList::grouped(const WindowView& window) 
 PaddedReply pad_reply(std::string reply) {
     const std::size_t size = reply.size();
     reply.append(simdjson::SIMDJSON_PADDING, ' ');
-    return PaddedReply{std::make_shared<const std::string>(std::move(reply)), size};
+    auto owned = std::make_shared<const std::string>(std::move(reply));
+    const char* data = owned->data();
+    const std::size_t capacity = owned->size();
+    return PaddedReply{std::move(owned), data, size, capacity};
 }
 
-Result<WindowList, CompositorError> read_window_list(PaddedReply reply, WindowSchema schema) {
-    auto windows =
-        parse_padded_window_list(reply.bytes->data(), reply.size, reply.bytes->size(), schema);
+namespace {
+
+Result<WindowList, CompositorError> read_with(simdjson::ondemand::parser& parser,
+                                              PaddedReply reply, WindowSchema schema) {
+    auto windows = parse_padded_window_list(parser, reply.data, reply.size, reply.capacity, schema);
     if (!windows) {
         // simdjson checks the reply's UTF-8 as it reads, but stops at the first
         // fault of any kind it meets. A reply that is not UTF-8 is InvalidUtf8
@@ -84,6 +90,13 @@ Result<WindowList, CompositorError> read_window_list(PaddedReply reply, WindowSc
     return WindowList(std::move(reply), std::move(windows.value()));
 }
 
+}  // namespace
+
+Result<WindowList, CompositorError> read_window_list(PaddedReply reply, WindowSchema schema) {
+    ReaderLease reader;
+    return read_with(reader.parser(), std::move(reply), schema);
+}
+
 Result<WindowList, CompositorError> parse_window_list(std::string_view reply,
                                                       WindowSchema schema) {
     // The reader needs readable padding past the reply; a view does not promise
@@ -92,8 +105,7 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply,
     padded.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
     padded.append(reply.data(), reply.size());
     PaddedReply owned = pad_reply(std::move(padded));
-    auto windows = parse_padded_window_list(owned.bytes->data(), owned.size,
-                                            owned.bytes->size(), schema);
+    auto windows = parse_padded_window_list(owned.data, owned.size, owned.capacity, schema);
     if (!windows) {
         return Err{std::move(windows.error())};
     }
@@ -107,7 +119,11 @@ Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
     if (!signature) {
         return Err{std::move(signature.error())};
     }
+    // The reply is received into the buffer kept with the parser that reads
+    // it, and the list keeps both until it goes.
+    auto reader = std::make_shared<ReaderLease>();
     ExchangeOptions options;
+    options.into = &reader->reply();
     options.reply_bound = reply_bounds().window_list;
     options.tail_room = simdjson::SIMDJSON_PADDING;
     // The reader checks the UTF-8 as it reads the reply, so it is read once.
@@ -123,9 +139,11 @@ Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
         }
         return Err{std::move(reply.error())};
     }
-    // The exchange leaves room behind the reply, so padding it copies nothing.
-    auto windows = read_window_list(pad_reply(std::move(reply.value().text)),
-                                    schema_at(reply.value().location));
+    // The exchange leaves room behind the reply, so it is read where it lies.
+    const ReplyBuffer& received = reader->reply();
+    PaddedReply padded{reader, received.bytes.data(), received.size, received.bytes.capacity()};
+    simdjson::ondemand::parser& parser = reader->parser();
+    auto windows = read_with(parser, std::move(padded), schema_at(reply.value().location));
     if (!windows && windows.error().kind == CompositorErrorKind::InvalidUtf8 &&
         words == FailureReport::Written && !abandoned()) {
         // Said as the exchange says its own failures: the check was left to the reader.

@@ -22,12 +22,15 @@ namespace tessaly::compositor {
 // The reply with simdjson's padding behind it, shared by the lists that
 // borrow their text from it.
 struct PaddedReply {
-    // The reply followed by simdjson::SIMDJSON_PADDING bytes.
-    std::shared_ptr<const std::string> bytes;
-    // How many of them are the reply.
+    // Whatever holds the bytes: they stay where they are while it lives.
+    std::shared_ptr<const void> owner;
+    // The reply followed by at least simdjson::SIMDJSON_PADDING readable bytes.
+    const char* data = nullptr;
+    // How many of them are the reply, and how many are readable in all.
     std::size_t size = 0;
+    std::size_t capacity = 0;
 
-    std::string_view text() const noexcept { return {bytes->data(), size}; }
+    std::string_view text() const noexcept { return {data, size}; }
 };
 
 // Pads `reply` in place: when its buffer already has the room behind it, as

@@ -451,9 +451,15 @@ class Reader {
 
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity, WindowSchema schema) {
-    ParserLease parser;
+    ReaderLease reader;
+    return parse_padded_window_list(reader.parser(), data, size, capacity, schema);
+}
+
+Result<BorrowedWindows, CompositorError> parse_padded_window_list(
+    od::parser& parser, const char* data, std::size_t size, std::size_t capacity,
+    WindowSchema schema) {
     Reader reader(data, size, schema);
-    return reader.run(parser.get(), capacity);
+    return reader.run(parser, capacity);
 }
 
 }  // namespace tessaly::compositor

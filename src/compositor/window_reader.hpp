@@ -1,6 +1,8 @@
 #pragma once
 // The window-list reader over bytes that already carry simdjson's padding.
 
+#include <simdjson.h>
+
 #include <cstddef>
 #include <string_view>
 #include <vector>
@@ -30,5 +32,10 @@ struct BorrowedWindows {
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity,
     WindowSchema schema = WindowSchema::Classic);
+
+// The same with a parser the caller holds.
+Result<BorrowedWindows, CompositorError> parse_padded_window_list(
+    simdjson::ondemand::parser& parser, const char* data, std::size_t size,
+    std::size_t capacity, WindowSchema schema = WindowSchema::Classic);
 
 }  // namespace tessaly::compositor

@@ -150,6 +150,53 @@ TEST_F(ExchangeLimits, ReplyLeavesTheAskedRoomBehindIt) {
     }
 }
 
+// One buffer kept from reply to reply, as the window list keeps it with its
+// parser: whatever it last held, larger or smaller, each reply arrives whole
+// with the asked room behind it, and the bound holds however much room the
+// buffer already has.
+TEST_F(ExchangeLimits, KeptBufferTakesEachReplyWholeWhateverItHeldBefore) {
+    constexpr std::size_t TAIL = 64;
+    ReplyBuffer kept;
+    for (std::size_t size : {300000u, 300000u, 299999u, 300001u, 5u, 0u, 1000000u, 8192u}) {
+        const std::string bytes = letters(size);
+        behave(raw(bytes));
+        ExchangeOptions options;
+        options.into = &kept;
+        options.tail_room = TAIL;
+        auto reply = clients(options);
+        ASSERT_TRUE(reply.ok()) << size << ": " << reply.error().debug();
+        EXPECT_TRUE(reply.value().empty()) << "the reply belongs in the kept buffer";
+        EXPECT_EQ(kept.size, size);
+        EXPECT_TRUE(kept.text() == bytes) << size;
+        EXPECT_GE(kept.bytes.capacity(), size + TAIL) << size;
+    }
+
+    set_reply_bounds(ReplyBounds{1000, 4096});
+    behave(raw(letters(1001)));
+    ExchangeOptions bounded;
+    bounded.into = &kept;
+    bounded.reply_bound = reply_bounds().window_list;
+    auto refused = clients(bounded);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error().os_error, EMSGSIZE) << refused.error().debug();
+}
+
+// After one large reply among small ones the buffer keeps room for replies
+// like the last, not the largest.
+TEST(ReplyBufferFit, KeepsRoomForTheLastReplyAndGivesBackTheRest) {
+    ReplyBuffer kept;
+    kept.bytes.reserve(64 << 20);
+    kept.size = 1000;
+    kept.fit_last(64);
+    EXPECT_GE(kept.bytes.capacity(), 1000u + 64u);
+    EXPECT_LT(kept.bytes.capacity(), 1u << 20);
+
+    const std::size_t room = kept.bytes.capacity();
+    kept.size = room / 2;
+    kept.fit_last(64);
+    EXPECT_EQ(kept.bytes.capacity(), room) << "a buffer that fits is left as it is";
+}
+
 // Runs one exchange on another thread, raises its signal once `waiting` says
 // the exchange is waiting (or after `after`, without one) and says how long
 // the exchange took to return once raised.
