@@ -94,7 +94,7 @@ void exchange_repeatedly(benchmark::State& state, Place place) {
     }
     const std::string path = served.sim.socket_path();
     tessaly::compositor::ReplyBuffer kept;
-    tessaly::compositor::ExchangeOptions options;
+    tessaly::compositor::ExchangeOptions options(tessaly::compositor::reply_bounds().window_list);
     options.into = &kept;
     options.tail_room = simdjson::SIMDJSON_PADDING;
     for (auto _ : state) {

@@ -90,7 +90,7 @@ void BM_SearchFloor(benchmark::State& state) {
     }
     const std::string path = served.sim.socket_path();
     tessaly::compositor::ReplyBuffer kept;
-    tessaly::compositor::ExchangeOptions options;
+    tessaly::compositor::ExchangeOptions options(tessaly::compositor::reply_bounds().window_list);
     options.into = &kept;
     options.tail_room = simdjson::SIMDJSON_PADDING;
     options.check_utf8 = false;  // the parser checks it

@@ -1,12 +1,15 @@
-// Arbitrary bytes as a compositor's window-list reply, read in both shapes
-// releases write: the reader must answer a list, InvalidUtf8 or JsonParse,
-// and never crash, hang or leak.
-// - The reply's UTF-8 is checked by the reader as it reads; the answer must be
-//   the one a strict check before reading would give: InvalidUtf8 with the
-//   same offset whenever the bytes are not UTF-8, the same list or JsonParse
-//   otherwise. The list is walked both as copies and as the list holds it.
-// - The newer shape only relaxes the older one, so a list the older shape
-//   accepts must be read to the same records in the newer.
+// Arbitrary bytes as a compositor's window-list reply, read both ways: the
+// reader must answer a list, InvalidUtf8 or JsonParse, and never crash, hang
+// or leak.
+// - Strictly, the reply's UTF-8 is checked by the reader as it reads; the
+//   answer must be the one a strict check before reading would give:
+//   InvalidUtf8 with the same offset whenever the bytes are not UTF-8, the
+//   same list or JsonParse otherwise. The list is walked both as copies and
+//   as the list holds it.
+// - Today's way only relaxes the strict one, so a list the strict way
+//   accepts must list the same windows, with the same fields that today's
+//   way reads. It answers a list or JsonParse, never InvalidUtf8, and every
+//   text it lists is UTF-8, mended where the reply's was not.
 
 #include <cstddef>
 #include <cstdint>
@@ -93,12 +96,45 @@ bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>
 
 }  // namespace
 
+// The windows today's way lists, false when it refuses the reply.
+bool read_today(std::string_view reply, std::vector<WindowView>& windows, WindowList& kept) {
+    auto read = tessaly::compositor::read_window_list(
+        tessaly::compositor::pad_reply(std::string(reply)), WindowSchema::Current);
+    auto copied = tessaly::compositor::parse_window_list(reply, WindowSchema::Current);
+    expect(read.ok() == copied.ok());
+    if (!read.ok()) {
+        expect(read.error().kind == CompositorErrorKind::JsonParse);
+        expect(read.error().detail == copied.error().detail);
+        return false;
+    }
+    while (const WindowView* v = read.value().next_view()) {
+        for (std::string_view text : {v->address, v->class_, v->title, v->workspace.name}) {
+            expect(tessaly::is_valid_utf8(text));
+        }
+        windows.push_back(*v);
+    }
+    kept = std::move(read.value());
+    return true;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view reply(reinterpret_cast<const char*>(data), size);
-    std::vector<WindowRecord> classic;
-    std::vector<WindowRecord> current;
-    const bool classic_ok = read(reply, WindowSchema::Classic, classic);
-    const bool current_ok = read(reply, WindowSchema::Current, current);
-    expect(!classic_ok || (current_ok && current == classic));
+    std::vector<WindowRecord> strict;
+    std::vector<WindowView> today;
+    WindowList kept;
+    const bool strict_ok = read(reply, WindowSchema::Classic, strict);
+    const bool today_ok = read_today(reply, today, kept);
+    if (strict_ok) {
+        expect(today_ok && today.size() == strict.size());
+        for (std::size_t i = 0; i < strict.size(); ++i) {
+            const WindowRecord& r = strict[i];
+            const WindowView& v = today[i];
+            expect(r.address == v.address && r.class_ == v.class_ && r.title == v.title);
+            expect(r.pid == v.pid && r.workspace.name == v.workspace.name);
+            expect(r.workspace.id == v.workspace.id && v.workspace.has_id);
+        }
+    }
     return 0;
 }

@@ -3,6 +3,8 @@
 
 #include "compositor/discovery.hpp"
 #include "compositor/error.hpp"
+#include "compositor/failure_report.hpp"
 #include "compositor/focus.hpp"
+#include "compositor/located_exchange.hpp"
 #include "compositor/socket.hpp"
 #include "compositor/window_list.hpp"

@@ -1,89 +1,58 @@
 #include "compositor/discovery.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 
-#include "core/fatal.hpp"
+#include "compositor/failure_report.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::compositor {
 
 namespace {
 
-std::string instance_file(std::string_view directory, std::string_view signature,
+constexpr std::string_view CONTROL_SOCKET = ".socket.sock";
+constexpr std::string_view EVENT_SOCKET = ".socket2.sock";
+
+std::string instance_file(std::string_view hypr_directory, std::string_view signature,
                           std::string_view file_name) {
-    std::string path(directory);
+    std::string path(hypr_directory);
     path += signature;
     path += '/';
     path += file_name;
     return path;
 }
 
-Result<std::string, CompositorError> classic_path(std::string_view file_name) {
+Result<SocketPlace, CompositorError> located_place() {
     auto signature = instance_signature();
     if (!signature) {
-        return signature;
+        report_failure(signature.error(), RequestKind::Other, FailureReport::Written);
+        return Err{std::move(signature.error())};
     }
-    return instance_file("/tmp/hypr/", signature.value(), file_name);
-}
-
-// Only a place that does not exist sends the request elsewhere: a socket
-// that refuses, or one we may not open, is the compositor's own answer.
-bool nothing_there(const CompositorError& error) noexcept {
-    return error.kind == CompositorErrorKind::SocketIo &&
-           (error.os_error == ENOENT || error.os_error == ENOTDIR);
-}
-
-struct LocatedConnection {
-    Connection connection;
-    SocketLocation location;
-};
-
-Result<LocatedConnection, CompositorError> connect_located(std::string_view signature,
-                                                           const Deadline& deadline,
-                                                           const CancelSignal* cancel) {
-    auto classic = compositor_connect(instance_file("/tmp/hypr/", signature, ".socket.sock"),
-                                        deadline, cancel);
-    if (classic) {
-        return LocatedConnection{std::move(classic.value()), SocketLocation::Classic};
-    }
-    if (nothing_there(classic.error())) {
-        if (auto path = current_socket_path(signature)) {
-            auto current = compositor_connect(*path, deadline, cancel);
-            if (current) {
-                return LocatedConnection{std::move(current.value()), SocketLocation::Current};
-            }
-        }
-    }
-    return Err{std::move(classic.error())};
+    return locate_socket(signature.value());
 }
 
 }  // namespace
 
-Result<std::string, CompositorError> instance_signature(FailureReport words) {
+Result<std::string, CompositorError> instance_signature() {
     const char* signature = std::getenv("HYPRLAND_INSTANCE_SIGNATURE");
     if (signature == nullptr) {
-        if (words == FailureReport::Written) {
-            write_stderr("Is hyprland running?\n");
-        }
-        return Err{CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not set")};
+        auto e = CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not set");
+        e.signature_words = "Is hyprland running?\n";
+        return Err{std::move(e)};
     }
     std::string_view sig(signature);
     if (first_invalid_utf8(sig)) {
-        if (words == FailureReport::Written) {
-            write_stderr("wtf no unicode?\n");
-        }
-        return Err{CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not valid UTF-8")};
+        auto e = CompositorError::socket_io("HYPRLAND_INSTANCE_SIGNATURE is not valid UTF-8");
+        e.signature_words = "wtf no unicode?\n";
+        return Err{std::move(e)};
     }
     return std::string(sig);
 }
 
-Result<std::string, CompositorError> compositor_socket_path() {
-    return classic_path(".socket.sock");
-}
-
-Result<std::string, CompositorError> compositor_event_socket_path() {
-    return classic_path(".socket2.sock");
+std::string tmp_instance_file(std::string_view signature, std::string_view file_name) {
+    return instance_file("/tmp/hypr/", signature, file_name);
 }
 
 std::optional<std::string> current_socket_path(std::string_view signature) {
@@ -95,24 +64,44 @@ std::optional<std::string> current_socket_path(std::string_view signature) {
     }
     std::string directory = runtime_dir;
     directory += "/hypr/";
-    return instance_file(directory, signature, ".socket.sock");
+    return instance_file(directory, signature, CONTROL_SOCKET);
 }
 
-Result<LocatedReply, CompositorError> located_exchange(std::string_view signature,
-                                                       const CompositorRequest& request,
-                                                       const Deadline& deadline,
-                                                       const ExchangeOptions& options) {
-    auto located = connect_located(signature, deadline, options.cancel);
-    if (!located) {
-        return Err{std::move(located.error())};
+std::string SocketPlace::event_socket_path() const {
+    return path.substr(0, path.size() - CONTROL_SOCKET.size()) + std::string(EVENT_SOCKET);
+}
+
+SocketPlace locate_socket(std::string_view signature) {
+    SocketPlace place{tmp_instance_file(signature, CONTROL_SOCKET), SocketLocation::Classic, {}};
+    auto runtime = current_socket_path(signature);
+    if (!runtime) {
+        return place;
     }
-    const SocketLocation location = located.value().location;
-    auto reply = compositor_exchange_on(std::move(located.value().connection), request, deadline,
-                                        options);
-    if (!reply) {
-        return Err{std::move(reply.error())};
+    struct stat found {};
+    if (::stat(runtime->c_str(), &found) == 0) {
+        return SocketPlace{std::move(*runtime), SocketLocation::Current, {}};
     }
-    return LocatedReply{std::move(reply.value()), location};
+    const int err = errno;
+    place.passed_over = err == ENOENT || err == ENOTDIR
+                            ? "no socket at " + *runtime
+                            : *runtime + ": " + CompositorError::from_errno(err).detail;
+    return place;
+}
+
+Result<std::string, CompositorError> compositor_socket_path() {
+    auto place = located_place();
+    if (!place) {
+        return Err{std::move(place.error())};
+    }
+    return std::move(place.value().path);
+}
+
+Result<std::string, CompositorError> compositor_event_socket_path() {
+    auto place = located_place();
+    if (!place) {
+        return Err{std::move(place.error())};
+    }
+    return place.value().event_socket_path();
 }
 
 }  // namespace tessaly::compositor

@@ -1,47 +1,34 @@
 #pragma once
-// Finding the compositor's control socket. Older releases serve it under
-// /tmp/hypr/<signature>/; newer ones moved it to
-// $XDG_RUNTIME_DIR/hypr/<signature>/. The /tmp place is always asked first,
-// and the newer place only when nothing exists there at all, so a session
-// that has the /tmp socket behaves exactly as it always has.
+// Where the compositor's control socket is. Releases up to v0.39 serve it
+// under /tmp/hypr/<signature>/; today's serve it under
+// $XDG_RUNTIME_DIR/hypr/<signature>/. The runtime directory is the user's
+// own (mode 0700), while /tmp is shared with every user, where anyone may
+// make /tmp/hypr first: so the runtime directory's socket wins whenever it
+// exists, and /tmp decides only when the user's own place has nothing.
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "compositor/error.hpp"
-#include "compositor/socket.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
 
-// Whether a failed request says why on standard error.
-enum class FailureReport {
-    Written,
-    Silent,
-};
+// HYPRLAND_INSTANCE_SIGNATURE, read afresh at every call. Missing or not
+// UTF-8, it fails as SocketIo whose signature_words are "Is hyprland
+// running?" or "wtf no unicode?". Writes nothing.
+Result<std::string, CompositorError> instance_signature();
 
-// HYPRLAND_INSTANCE_SIGNATURE, read afresh at every call. Missing or not UTF-8,
-// it fails as SocketIo and, unless silenced, writes "Is hyprland running?" or
-// "wtf no unicode?" on a line of its own.
-Result<std::string, CompositorError> instance_signature(
-    FailureReport words = FailureReport::Written);
-
-// "/tmp/hypr/" + HYPRLAND_INSTANCE_SIGNATURE + "/.socket.sock", read afresh at
-// every call. A missing or non-UTF-8 signature writes its one line to standard
-// error and fails as SocketIo, so callers treat it like an unreachable socket.
-Result<std::string, CompositorError> compositor_socket_path();
-
-// The path of the compositor's event socket in the same instance directory.
-// Nothing in the plugin listens to it.
-Result<std::string, CompositorError> compositor_event_socket_path();
+// "/tmp/hypr/" + `signature` + "/" + `file_name`: the specified place.
+std::string tmp_instance_file(std::string_view signature, std::string_view file_name);
 
 // "$XDG_RUNTIME_DIR/hypr/" + `signature` + "/.socket.sock", or none when
 // XDG_RUNTIME_DIR is unset or not an absolute path. Reads the variable afresh.
 std::optional<std::string> current_socket_path(std::string_view signature);
 
-// Where the control socket was found. It also says how the compositor writes
-// its replies: the older and newer releases differ.
+// Which place the socket was found at. It also says how the compositor writes
+// its replies: the releases that serve each place differ (window_schema.hpp).
 enum class SocketLocation {
     // "/tmp/hypr/<signature>/.socket.sock"
     Classic,
@@ -49,21 +36,30 @@ enum class SocketLocation {
     Current,
 };
 
-struct LocatedReply {
-    std::string text;
+struct SocketPlace {
+    std::string path;
     SocketLocation location = SocketLocation::Classic;
+    // When the runtime directory was looked at and had no socket: its path
+    // and what looking found, for a failure at /tmp to name both places.
+    std::string passed_over;
+
+    // The event socket (".socket2.sock") in the same directory. Nothing in
+    // the plugin listens to it.
+    std::string event_socket_path() const;
 };
 
-// One request to the compositor of `signature` at whichever place answers,
-// within `deadline` for both attempts. The /tmp place is connected first;
-// only when that connect finds no such file (ENOENT, or ENOTDIR on the way)
-// is the newer place tried. Any other failure there is final, and when both
-// fail the error is the /tmp place's. At either place the peer must run as
-// this process's user (see compositor_connect). XDG_RUNTIME_DIR is read at
-// every call. Writes nothing.
-Result<LocatedReply, CompositorError> located_exchange(std::string_view signature,
-                                                       const CompositorRequest& request,
-                                                       const Deadline& deadline,
-                                                       const ExchangeOptions& options = {});
+// The runtime directory's socket when XDG_RUNTIME_DIR is absolute and a file
+// exists at its path, whatever answers there; the /tmp place otherwise. Reads
+// XDG_RUNTIME_DIR afresh; connects to nothing.
+SocketPlace locate_socket(std::string_view signature);
+
+// The path of the control socket a request uses now (locate_socket for the
+// instance signature). A missing or non-UTF-8 signature writes its one line
+// to standard error and fails as SocketIo, so callers treat it like an
+// unreachable socket.
+Result<std::string, CompositorError> compositor_socket_path();
+
+// The event socket beside it.
+Result<std::string, CompositorError> compositor_event_socket_path();
 
 }  // namespace tessaly::compositor

@@ -30,12 +30,15 @@ struct CompositorError {
     // SocketIo: the errno behind the failure, 0 when no system call failed.
     int os_error = 0;
     // InvalidUtf8: the reply bytes as received and the offset of the first
-    // invalid sequence in them.
+    // invalid sequence in them. JsonParse: the offset where reading stopped.
     std::string bytes;
     std::size_t offset = 0;
     // JsonParse: 1-based line and column (in bytes) where reading stopped.
     std::size_t line = 0;
     std::size_t column = 0;
+    // A failed signature lookup: the line that reports it ("Is hyprland
+    // running?" and a newline). Null for every other failure.
+    const char* signature_words = nullptr;
 
     // The kind name followed by its detail in parentheses, e.g.
     // `SocketIo(Connection refused (os error 111))`. Always one line.

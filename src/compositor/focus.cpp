@@ -1,6 +1,7 @@
 #include "compositor/focus.hpp"
 
-#include "compositor/discovery.hpp"
+#include "compositor/failure_report.hpp"
+#include "compositor/located_exchange.hpp"
 
 namespace tessaly::compositor {
 
@@ -24,8 +25,7 @@ bool fits_lua_text(const WindowSelector& selector) noexcept {
 
 Result<std::string, CompositorError> dispatch(std::string_view signature, std::string text,
                                               const Deadline& deadline) {
-    ExchangeOptions options;
-    options.reply_bound = reply_bounds().acknowledgement;
+    const ExchangeOptions options(reply_bounds().acknowledgement);
     auto reply = located_exchange(signature, CompositorRequest{std::move(text), RequestFlag::Json},
                                   deadline, options);
     if (!reply) {
@@ -75,6 +75,7 @@ Result<Unit, CompositorError> focus_window(WindowSelector selector, const Deadli
     // The signature comes first: without one nothing else is built.
     auto signature = instance_signature();
     if (!signature) {
+        report_failure(signature.error(), RequestKind::Other, FailureReport::Written);
         return Err{std::move(signature.error())};
     }
     auto reply = dispatch(signature.value(), focus_command_text(selector), deadline);

@@ -12,6 +12,7 @@ CompositorError json_parse_error(std::string_view reply, std::size_t offset,
     const std::string_view before = reply.substr(0, offset);
     CompositorError e;
     e.kind = CompositorErrorKind::JsonParse;
+    e.offset = offset;
     e.line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t line_start = before.rfind('\n');
     e.column = line_start == std::string_view::npos ? offset + 1 : offset - line_start;

@@ -151,10 +151,10 @@ Result<std::string, CompositorError> compositor_exchange_on(Connection connectio
     return reply;
 }
 
-Result<std::string, CompositorError> compositor_exchange(std::string path,
-                                                         CompositorRequest request,
-                                                         const ExchangeOptions& options) {
-    const Deadline deadline;
+Result<std::string, CompositorError> compositor_exchange(std::string_view path,
+                                                         const CompositorRequest& request,
+                                                         const ExchangeOptions& options,
+                                                         const Deadline& deadline) {
     auto connection = compositor_connect(path, deadline, options.cancel);
     if (!connection) {
         return Err{std::move(connection.error())};

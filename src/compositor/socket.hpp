@@ -65,9 +65,12 @@ Result<Connection, CompositorError> compositor_connect(std::string_view path,
 
 // How one exchange reads its reply.
 struct ExchangeOptions {
+    // Each request states how long a reply it accepts (see ReplyBounds).
+    explicit ExchangeOptions(std::size_t reply_bound_) noexcept : reply_bound(reply_bound_) {}
+
     // Replies longer than this fail with SocketIo as soon as one byte more
     // has arrived; nothing further is read.
-    std::size_t reply_bound = reply_bounds().window_list;
+    std::size_t reply_bound;
     // Off for a caller whose own reader checks the reply's UTF-8 (and reports
     // InvalidUtf8 exactly as the exchange would), so it is checked once.
     bool check_utf8 = true;
@@ -91,13 +94,14 @@ struct ExchangeOptions {
 Result<std::string, CompositorError> compositor_exchange_on(Connection connection,
                                                             const CompositorRequest& request,
                                                             const Deadline& deadline,
-                                                            const ExchangeOptions& options = {});
+                                                            const ExchangeOptions& options);
 
-// Connects to `path` and runs the exchange on it, both within one bound of
-// exchange_timeout().
-Result<std::string, CompositorError> compositor_exchange(std::string path,
-                                                         CompositorRequest request,
-                                                         const ExchangeOptions& options = {});
+// Connects to `path` and runs the exchange on it, both by `deadline`: every
+// request of the plugin takes this road, to the path discovery found.
+Result<std::string, CompositorError> compositor_exchange(std::string_view path,
+                                                         const CompositorRequest& request,
+                                                         const ExchangeOptions& options,
+                                                         const Deadline& deadline = Deadline());
 
 // The smallest receive of the exchange; receives grow from it as the reply does.
 inline constexpr std::size_t RECEIVE_BYTES = 8192;

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "compositor/window_schema.hpp"
 
 namespace tessaly::compositor::detail {
 
@@ -45,11 +44,8 @@ constexpr std::uint32_t key_bit(Key k) noexcept {
 // Every key but "swallowing" must be present.
 constexpr std::uint32_t REQUIRED_KEYS = key_bit(Key::Swallowing) - 1;
 
-// Releases that write "fullscreen" as an integer may leave "fullscreenMode" out.
-constexpr std::uint32_t required_keys(WindowSchema schema) noexcept {
-    return schema == WindowSchema::Current ? REQUIRED_KEYS & ~key_bit(Key::FullscreenMode)
-                                           : REQUIRED_KEYS;
-}
+// Not a key of the record: kept beside it where it is an integer.
+constexpr std::string_view FOCUS_HISTORY_KEY = "focusHistoryID";
 
 // For a key already known to have the name's length. The length is a constant
 // here, so the compare is a load or two instead of a call.

@@ -4,8 +4,11 @@
 
 #include <vector>
 
+#include "compositor/located_exchange.hpp"
 #include "compositor/parser_pool.hpp"
-#include "core/fatal.hpp"
+#include "compositor/read_failure.hpp"
+#include "compositor/utf8_mend.hpp"
+#include "compositor/window_schema.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::compositor {
@@ -74,9 +77,42 @@ PaddedReply pad_reply(std::string reply) {
 
 namespace {
 
+Result<WindowList, CompositorError> read_padded(simdjson::ondemand::parser& parser,
+                                                PaddedReply reply, WindowSchema schema) {
+    auto windows = parse_padded_window_list(parser, reply.data, reply.size, reply.capacity, schema);
+    if (!windows) {
+        return Err{std::move(windows.error())};
+    }
+    return WindowList(std::move(reply), std::move(windows.value()));
+}
+
+// simdjson refuses a reply that is not UTF-8 before it reads anything, so
+// only a refused reply is looked at again: mending never slows a valid one.
+Result<WindowList, CompositorError> read_mending(simdjson::ondemand::parser& parser,
+                                                 PaddedReply reply) {
+    auto windows = read_padded(parser, reply, WindowSchema::Current);
+    if (windows || !first_invalid_utf8(reply.text())) {
+        return windows;
+    }
+    auto mended = mend_string_utf8(reply.text(), simdjson::SIMDJSON_PADDING);
+    if (!mended) {
+        return Err{json_parse_error(reply.text(), mended.error(),
+                                    "a byte that is not UTF-8 outside every string")};
+    }
+    auto read =
+        read_padded(parser, pad_reply(std::move(mended.value().text)), WindowSchema::Current);
+    if (!read) {
+        return Err{placed_in_received(read.error(), mended.value(), reply.text())};
+    }
+    return read;
+}
+
 Result<WindowList, CompositorError> read_with(simdjson::ondemand::parser& parser,
                                               PaddedReply reply, WindowSchema schema) {
-    auto windows = parse_padded_window_list(parser, reply.data, reply.size, reply.capacity, schema);
+    if (schema == WindowSchema::Current) {
+        return read_mending(parser, std::move(reply));
+    }
+    auto windows = read_padded(parser, reply, schema);
     if (!windows) {
         // simdjson checks the reply's UTF-8 as it reads, but stops at the first
         // fault of any kind it meets. A reply that is not UTF-8 is InvalidUtf8
@@ -85,9 +121,8 @@ Result<WindowList, CompositorError> read_with(simdjson::ondemand::parser& parser
         if (auto bad = first_invalid_utf8(reply.text())) {
             return Err{CompositorError::invalid_utf8(std::string(reply.text()), *bad)};
         }
-        return Err{std::move(windows.error())};
     }
-    return WindowList(std::move(reply), std::move(windows.value()));
+    return windows;
 }
 
 }  // namespace
@@ -105,62 +140,64 @@ Result<WindowList, CompositorError> parse_window_list(std::string_view reply,
     padded.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
     padded.append(reply.data(), reply.size());
     PaddedReply owned = pad_reply(std::move(padded));
-    auto windows = parse_padded_window_list(owned.data, owned.size, owned.capacity, schema);
-    if (!windows) {
-        return Err{std::move(windows.error())};
+    ReaderLease reader;
+    if (schema == WindowSchema::Current) {
+        return read_mending(reader.parser(), std::move(owned));
     }
-    return WindowList(std::move(owned), std::move(windows.value()));
+    return read_padded(reader.parser(), std::move(owned), schema);
+}
+
+bool is_todays_reply(std::string_view reply) noexcept {
+    // Inside a string a quote stands escaped, so in a reply that is JSON at
+    // all these bytes are the key.
+    return reply.find("\"fullscreenClient\"") != std::string_view::npos;
 }
 
 Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
                                                       FailureReport words,
                                                       const CancelSignal* cancel) {
-    auto signature = instance_signature(words);
-    if (!signature) {
-        return Err{std::move(signature.error())};
-    }
-    // The reply is received into the buffer kept with the parser that reads
-    // it, and the list keeps both until it goes.
-    auto reader = std::make_shared<ReaderLease>();
-    ExchangeOptions options;
-    options.into = &reader->reply();
-    options.reply_bound = reply_bounds().window_list;
-    options.tail_room = simdjson::SIMDJSON_PADDING;
-    // The reader checks the UTF-8 as it reads the reply, so it is read once.
-    options.check_utf8 = false;
-    options.cancel = cancel;
-    auto reply = located_exchange(
-        signature.value(), CompositorRequest{"clients", RequestFlag::Json}, deadline, options);
-    // A search that was given up has nobody left to tell.
-    auto abandoned = [cancel] { return cancel != nullptr && cancel->raised(); };
-    if (!reply) {
-        if (words == FailureReport::Written && !abandoned()) {
-            write_stderr(exchange_failure_line(reply.error()));
+    auto windows = [&]() -> Result<WindowList, CompositorError> {
+        auto signature = instance_signature();
+        if (!signature) {
+            return Err{std::move(signature.error())};
         }
-        return Err{std::move(reply.error())};
-    }
-    // The exchange leaves room behind the reply, so it is read where it lies.
-    const ReplyBuffer& received = reader->reply();
-    PaddedReply padded{reader, received.bytes.data(), received.size, received.bytes.capacity()};
-    simdjson::ondemand::parser& parser = reader->parser();
-    auto windows = read_with(parser, std::move(padded), schema_at(reply.value().location));
-    if (!windows && windows.error().kind == CompositorErrorKind::InvalidUtf8 &&
-        words == FailureReport::Written && !abandoned()) {
-        // Said as the exchange says its own failures: the check was left to the reader.
-        write_stderr(exchange_failure_line(windows.error()));
+        // The reply is received into the buffer kept with the parser that reads
+        // it, and the list keeps both until it goes.
+        auto reader = std::make_shared<ReaderLease>();
+        ExchangeOptions options(reply_bounds().window_list);
+        options.into = &reader->reply();
+        options.tail_room = simdjson::SIMDJSON_PADDING;
+        // The reader checks the UTF-8 as it reads the reply, so it is read once.
+        options.check_utf8 = false;
+        options.cancel = cancel;
+        auto reply = located_exchange(
+            signature.value(), CompositorRequest{"clients", RequestFlag::Json}, deadline, options);
+        if (!reply) {
+            return Err{std::move(reply.error())};
+        }
+        // The exchange leaves room behind the reply, so it is read where it lies.
+        const ReplyBuffer& received = reader->reply();
+        const PaddedReply padded{reader, received.bytes.data(), received.size,
+                                 received.bytes.capacity()};
+        simdjson::ondemand::parser& parser = reader->parser();
+        const WindowSchema schema = schema_at(reply.value().location);
+        auto read = read_with(parser, padded, schema);
+        if (!read && schema == WindowSchema::Classic && is_todays_reply(padded.text())) {
+            return read_with(parser, padded, WindowSchema::Current);
+        }
+        return read;
+    }();
+    if (!windows) {
+        report_failure(windows.error(), RequestKind::WindowList, words, cancel);
+    } else {
+        report_left_out(windows.value().left_out(), windows.value().first_left_out_field(),
+                        words);
     }
     return windows;
 }
 
 Result<WindowList, CompositorError> fetch_window_list() {
     return fetch_window_list(Deadline(), FailureReport::Written);
-}
-
-std::string exchange_failure_line(const CompositorError& error) {
-    std::string line = "A error occured while parsing the output from the hypr socket: ";
-    line += error.debug();
-    line += '\n';
-    return line;
 }
 
 }  // namespace tessaly::compositor

@@ -1,5 +1,7 @@
 #pragma once
-// The compositor's windows ("clients"), read strictly from its JSON reply.
+// The compositor's windows ("clients"), read from its JSON reply: strictly
+// at the specified place, for what the plugin uses at today's
+// (window_schema.hpp).
 
 #include <cstddef>
 #include <memory>
@@ -8,8 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "compositor/discovery.hpp"
+#include "compositor/deadline.hpp"
 #include "compositor/error.hpp"
+#include "compositor/failure_report.hpp"
 #include "compositor/window_reader.hpp"
 #include "compositor/window_record.hpp"
 #include "compositor/window_schema.hpp"
@@ -59,45 +62,53 @@ class WindowList {
 
     std::size_t size() const noexcept { return windows_.windows.size(); }
 
+    // Read in today's shape: the windows left out for lacking a needed field,
+    // and that field's name for the first of them.
+    std::size_t left_out() const noexcept { return windows_.left_out; }
+    std::string_view first_left_out_field() const noexcept {
+        return windows_.first_left_out_field;
+    }
+
   private:
     PaddedReply reply_;
     BorrowedWindows windows_;
     std::size_t position_ = 0;
 };
 
-// Reads a padded reply as the window list in `schema`'s shape, checking its
-// UTF-8 on the way: a reply that is not UTF-8 fails with InvalidUtf8, carrying
-// the reply and the offset of its first invalid sequence, whatever else is
-// wrong with it. Any other broken rule fails with JsonParse. Pure: no I/O,
-// nothing on standard error.
+// Reads a padded reply as the window list, in `schema`'s way. Classic checks
+// its UTF-8 on the way: a reply that is not UTF-8 fails with InvalidUtf8,
+// carrying the reply and the offset of its first invalid sequence, whatever
+// else is wrong with it. Current mends bytes that are not UTF-8 inside
+// strings (utf8_mend.hpp), and the list then keeps the mended copy. Any other
+// broken rule fails with JsonParse. Pure: no I/O, nothing on standard error.
 Result<WindowList, CompositorError> read_window_list(
     PaddedReply reply, WindowSchema schema = WindowSchema::Classic);
 
-// Reads `reply` as the window list in `schema`'s shape. Pure: no I/O and
+// Reads `reply` as the window list in `schema`'s way. Pure: no I/O and
 // nothing on standard error. Any broken rule fails the whole list with
 // JsonParse, whose detail names the rule and the line and column where
-// reading stopped; so does text that is not UTF-8. The list keeps its own
-// padded copy of the reply.
+// reading stopped; so does text that Classic finds not UTF-8. The list keeps
+// its own padded copy of the reply.
 Result<WindowList, CompositorError> parse_window_list(
     std::string_view reply, WindowSchema schema = WindowSchema::Classic);
 
+// Whether a reply read strictly, and refused, is today's all the same: its
+// windows carry "fullscreenClient", which only releases from v0.42 write.
+// Such a reply reached /tmp through a runtime directory that is /tmp, or a
+// link the user made there.
+bool is_todays_reply(std::string_view reply) noexcept;
+
 // Asks the compositor for its windows ("j/clients") wherever its socket is
-// found, within `deadline`, and reads the reply in the shape of the release
-// that serves that place (window_schema.hpp). With `words` Written, a
-// failed signature lookup writes its words and a failed exchange writes
-// exchange_failure_line(error) to standard error; a refused list writes
-// nothing here. With `words` Silent, nothing is written at all. Once `cancel`
-// is raised the exchange is abandoned at once, and silently.
+// found, within `deadline`, and reads the reply in the way of the releases
+// that serve that place (window_schema.hpp); a refused reply from /tmp that
+// is_todays_reply() is read once more in today's way. Every failure, and a
+// list that left windows out, is reported as failure_report.hpp says. Once
+// `cancel` is raised the exchange is abandoned at once.
 Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
                                                       FailureReport words,
                                                       const CancelSignal* cancel = nullptr);
 
 // fetch_window_list within one exchange bound, its failures written.
 Result<WindowList, CompositorError> fetch_window_list();
-
-// "A error occured while parsing the output from the hypr socket: ", the
-// error's debug rendering and a newline: how a failed window-list request is
-// reported.
-std::string exchange_failure_line(const CompositorError& error);
 
 }  // namespace tessaly::compositor

@@ -6,9 +6,13 @@
 #include <limits>
 
 #include "compositor/ignored_values.hpp"
+#include "compositor/json_integer.hpp"
+#include "compositor/lenient_reader.hpp"
+#include "compositor/list_frame.hpp"
+#include "compositor/parser_pool.hpp"
 #include "compositor/raw_text.hpp"
 #include "compositor/read_failure.hpp"
-#include "compositor/parser_pool.hpp"
+#include "compositor/string_value.hpp"
 #include "compositor/window_keys.hpp"
 
 namespace tessaly::compositor {
@@ -20,10 +24,9 @@ using namespace detail;
 
 class Reader {
   public:
-    Reader(const char* data, std::size_t size, WindowSchema schema)
+    Reader(const char* data, std::size_t size)
         : data_(data),
           size_(size),
-          schema_(schema),
           failure_({data, size}, doc_),
           ignored_(failure_) {}
 
@@ -36,17 +39,9 @@ class Reader {
 
   private:
     bool read_list(od::parser& parser, std::size_t capacity) {
-        if (auto e = parser.iterate(data_, size_, capacity).get(doc_)) {
-            return failure_.fail(e, data_);
-        }
         od::array list;
-        if (auto e = doc_.get_array().get(list)) {
-            if (e == simdjson::INCOMPLETE_ARRAY_OR_OBJECT) {
-                return diagnose_unbalanced({data_, size_}, failure_);
-            }
-            return failure_.fail(
-                e, data_,
-                e == simdjson::INCORRECT_TYPE ? "the reply must be one array of windows" : "");
+        if (!open_window_array(parser, data_, size_, capacity, doc_, failure_, list)) {
+            return false;
         }
         // A compositor window takes some 700 to 1000 bytes of text; guessing low only
         // costs a reallocation.
@@ -61,12 +56,7 @@ class Reader {
                 return false;
             }
         }
-        // Only whitespace may follow the list: the reader must stand at the end.
-        const char* rest = nullptr;
-        if (doc_.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) {
-            return failure_.fail_at("trailing characters after the window list", failure_.location());
-        }
-        return true;
+        return nothing_after_list(doc_, failure_);
     }
 
     bool read_window(od::value& v, WindowView& w) {
@@ -94,7 +84,6 @@ class Reader {
 
     bool read_window_object(od::object& object, WindowView& w, const char* start) {
         std::uint32_t seen = 0;
-        fullscreen_number_.reset();
         for (auto field_result : object) {
             if (auto e = field_result.error()) {
                 return failure_.fail(e);
@@ -110,7 +99,12 @@ class Reader {
                 k = window_key(key);
             }
             if (k == Key::Unknown) {
-                if (!ignored_.skip(field.value())) {
+                // Not a key of the record, so any value of it passes; an
+                // integer one is kept for the rows' order.
+                const bool kept = key == FOCUS_HISTORY_KEY
+                                      ? read_any_integer(ignored_, field.value(), w.focus_history_id)
+                                      : ignored_.skip(field.value());
+                if (!kept) {
                     return false;
                 }
                 continue;
@@ -124,18 +118,13 @@ class Reader {
                 return false;
             }
         }
-        const std::uint32_t required = required_keys(schema_);
-        if ((seen & required) != required) {
+        if ((seen & REQUIRED_KEYS) != REQUIRED_KEYS) {
             for (unsigned k = 0; k < WINDOW_KEYS; ++k) {
-                if ((required & (1u << k)) && !(seen & (1u << k))) {
+                if ((REQUIRED_KEYS & (1u << k)) && !(seen & (1u << k))) {
                     return failure_.fail_text(start, "missing key \"", KEY_NAMES[k],
                                      "\" in the window starting");
                 }
             }
-        }
-        // An integer "fullscreen" is also the mode, unless the mode is written too.
-        if (fullscreen_number_ && !(seen & key_bit(Key::FullscreenMode))) {
-            w.fullscreen_mode = *fullscreen_number_;
         }
         return true;
     }
@@ -177,9 +166,6 @@ class Reader {
             case Key::Floating:
                 return read_bool(v, w.floating, k);
             case Key::Fullscreen:
-                if (schema_ == WindowSchema::Current) {
-                    return read_fullscreen_state(v, w.fullscreen);
-                }
                 return read_bool(v, w.fullscreen, k);
             case Key::FullscreenMode:
                 return read_int(v, w.fullscreen_mode, KEY_NAMES[static_cast<unsigned>(k)]);
@@ -211,25 +197,13 @@ class Reader {
         return ignored_.skip(v);
     }
 
-    // Most text holds no escape, and is then the bytes between its quotes: the
-    // list borrows those from the reply where they stand. Only text written
-    // with escapes is decoded, into the list's own copy. A scalar that fails to
-    // read leaves the reader standing on it, so the failure's location needs
-    // no bookkeeping here. `name` names the field in the failure.
+    // A scalar that fails to read leaves the reader standing on it, so the
+    // failure's location needs no bookkeeping here. `name` names the field in
+    // the failure.
     bool read_text(od::value& v, std::string_view& out, std::string_view name) {
-        if (const auto text = quoted_text(v.raw_json_token()); text && !has_escape(*text)) {
-            od::raw_json_string raw;
-            if (auto e = v.get_raw_json_string().get(raw)) {
-                return failure_.fail_code(e, nullptr, "\"", name, "\" must be a string");
-            }
-            out = *text;
-            return true;
-        }
-        std::string_view s;
-        if (auto e = v.get_string().get(s)) {
+        if (auto e = read_string_value(v, out, out_.decoded)) {
             return failure_.fail_code(e, nullptr, "\"", name, "\" must be a string");
         }
-        out = out_.decoded.keep(s);
         return true;
     }
 
@@ -238,29 +212,6 @@ class Reader {
             return failure_.fail_code(e, nullptr, "\"", KEY_NAMES[static_cast<unsigned>(k)],
                              "\" must be true or false");
         }
-        return true;
-    }
-
-    // True, false, or the integer that releases writing it as one use (0 none,
-    // 1 maximized, 2 fullscreen, 3 both), kept for the mode.
-    bool read_fullscreen_state(od::value& v, bool& out) {
-        const char* at = v.raw_json_token().data();
-        od::json_type type;
-        if (auto e = v.type().get(type)) {
-            return failure_.fail(e, at);
-        }
-        if (type == od::json_type::boolean) {
-            return read_bool(v, out, Key::Fullscreen);
-        }
-        if (type != od::json_type::number) {
-            return failure_.fail_text(at, "\"fullscreen\" must be true, false or an integer");
-        }
-        std::int8_t number = 0;
-        if (!read_int(v, number, KEY_NAMES[static_cast<unsigned>(Key::Fullscreen)])) {
-            return false;
-        }
-        out = number != 0;
-        fullscreen_number_ = number;
         return true;
     }
 
@@ -390,6 +341,7 @@ class Reader {
                 return failure_.fail_text(at, "a workspace array must hold exactly 2 values, it holds ",
                                  count);
             }
+            out.has_id = true;
             return true;
         }
         od::object object;
@@ -429,6 +381,7 @@ class Reader {
             return failure_.fail_text(at, "missing key \"", seen_id ? "name" : "id",
                              "\" in the \"workspace\" starting");
         }
+        out.has_id = true;
         return true;
     }
 
@@ -438,9 +391,6 @@ class Reader {
 
     const char* data_;
     std::size_t size_;
-    WindowSchema schema_;
-    // The integer "fullscreen" of the window being read, when it was one.
-    std::optional<std::int8_t> fullscreen_number_;
     od::document doc_;
     ReadFailure failure_;
     IgnoredValues ignored_;
@@ -458,7 +408,10 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     od::parser& parser, const char* data, std::size_t size, std::size_t capacity,
     WindowSchema schema) {
-    Reader reader(data, size, schema);
+    if (schema == WindowSchema::Current) {
+        return read_lenient_window_list(parser, data, size, capacity);
+    }
+    Reader reader(data, size);
     return reader.run(parser, capacity);
 }
 

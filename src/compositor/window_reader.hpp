@@ -23,10 +23,15 @@ struct BorrowedWindows {
     std::vector<std::string_view> grouped;
     // Text that was written with escapes, decoded.
     TextArena decoded;
+    // Read in today's shape: the windows left out for a needed field that is
+    // missing or unusable, and that field's name for the first of them.
+    std::size_t left_out = 0;
+    std::string_view first_left_out_field;
 };
 
-// The windows of the reply, read in `schema`'s shape, in reply order, or the
-// JsonParse failure.
+// The windows of the reply, read in `schema`'s way (window_schema.hpp), in
+// reply order, or the JsonParse failure. Bytes that are not UTF-8 fail both
+// ways here; read_window_list() mends them for today's shape.
 // `capacity` bytes starting at `data` are readable; the reply is the first `size`.
 // At least simdjson::SIMDJSON_PADDING bytes must lie beyond the reply.
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(

@@ -1,21 +1,25 @@
 #pragma once
-// The two shapes in which compositor releases write a window. Releases that
-// serve the /tmp socket write "fullscreen" as true or false beside a required
-// "fullscreenMode"; releases that serve the runtime-directory socket write
-// "fullscreen" as an integer (0 none, 1 maximized, 2 fullscreen, 3 both) and
-// may leave "fullscreenMode" out. Which shape applies follows the place that
-// answered.
+// The two ways a window-list reply is read. The specified socket under /tmp
+// is read strictly, every rule as written: releases that serve it write one
+// shape, and a reply that breaks a rule is refused whole. Today's releases
+// (the runtime-directory socket) are read for what the rows and the focus use
+// and nothing more: every release so far has renamed, removed or retyped
+// fields that nobody reads, and copies an X11 title's Latin-1 bytes into the
+// reply as they are; a switcher that refuses such a reply goes dark for its
+// users until that window closes.
 
 #include "compositor/discovery.hpp"
 
 namespace tessaly::compositor {
 
 enum class WindowSchema {
-    // "fullscreen" true or false; "fullscreenMode" required.
+    // Every key of the record required, typed and in range; the whole reply UTF-8.
     Classic,
-    // "fullscreen" true, false or a signed 8-bit integer; "fullscreenMode"
-    // optional. An integer v gives fullscreen v != 0 and fullscreenMode v,
-    // unless "fullscreenMode" is there too.
+    // Only "address", "class", "title" (strings) and "pid" (an integer) are
+    // needed; a window without them is left out and the others listed.
+    // "workspace" and "focusHistoryID" are read where usable; every other key
+    // may be missing, repeated or of any type. Bytes that are not UTF-8 inside
+    // strings stand for U+FFFD. The reply must still be well-formed JSON.
     Current,
 };
 

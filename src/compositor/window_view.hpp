@@ -11,11 +11,17 @@
 namespace tessaly::compositor {
 
 struct WorkspaceView {
+    // 0 when the window's workspace has no usable "id" (today's releases write
+    // a named workspace without one); `has_id` tells such a 0 from workspace 0.
     std::int32_t id = 0;
     std::string_view name;
+    bool has_id = false;
 };
 
-// The fields of WindowRecord, in the same order.
+// The fields of WindowRecord, in the same order, then what the record does
+// not hold. A reply from the runtime directory is read only for what the rows
+// and the focus use (address, class, title, pid, workspace, focus history);
+// every other field keeps its default there.
 struct WindowView {
     std::string_view address;
     std::array<std::int16_t, 2> at{};
@@ -37,6 +43,9 @@ struct WindowView {
     std::uint32_t grouped_count = 0;
     bool mapped = false;
     std::optional<std::string_view> swallowing;
+    // "focusHistoryID" when it is there and an integer (0 the focused window,
+    // then the order of earlier focus), in either shape; none otherwise.
+    std::optional<std::int64_t> focus_history_id;
 };
 
 }  // namespace tessaly::compositor

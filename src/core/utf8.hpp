@@ -17,4 +17,14 @@ inline bool is_valid_utf8(std::string_view bytes) noexcept {
     return !first_invalid_utf8(bytes);
 }
 
+// The sequence that begins `bytes` (not empty): its length and true when it
+// is well formed; otherwise the length of its maximal subpart (the longest
+// start of a well-formed sequence, at least one byte), which Unicode's
+// recommended practice replaces by one U+FFFD, and false.
+struct Utf8Step {
+    std::size_t length;
+    bool valid;
+};
+Utf8Step utf8_step(std::string_view bytes) noexcept;
+
 }  // namespace tessaly

@@ -35,12 +35,7 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     auto windows = compositor::fetch_window_list(compositor::Deadline(),
                                                  compositor::FailureReport::Written, cancel);
     if (!windows) {
-        // A failed exchange has been reported by the request itself. A refused
-        // list is reported here, in the same words: otherwise it would look
-        // exactly like a search that matched nothing.
-        if (windows.error().kind == compositor::CompositorErrorKind::JsonParse) {
-            write_stderr(compositor::exchange_failure_line(windows.error()));
-        }
+        // The request has said why, unless the search was superseded.
         return boundary::empty_rows();
     }
 

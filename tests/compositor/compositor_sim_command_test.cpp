@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "compositor/compositor.hpp"
+#include "support/compositor.hpp"
 #include "sim_clients.hpp"
 
 extern char** environ;
@@ -95,13 +96,13 @@ TEST(CompositorSimCommand, ServesACurrentReleaseUnderTheRuntimeDirectory) {
     EXPECT_EQ(runtime_line, "XDG_RUNTIME_DIR=" + runtime.path());
     const std::string dir = runtime.path() + "/hypr/" + signature_line.substr(prefix.size());
 
-    auto reply = compositor_exchange(dir + "/.socket.sock", {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(dir + "/.socket.sock", {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
     EXPECT_EQ(reply.value(), sim::generate_clients_json(6, 1, sim::Schema::Current));
     const std::string pid = std::to_string(sim::generated_pids(6, 1, sim::Schema::Current)[4]);
     auto focused = compositor_exchange(
         dir + "/.socket.sock",
-        {"dispatch hl.dsp.focus({ window = \"pid:" + pid + "\" })", RequestFlag::Json});
+        {"dispatch hl.dsp.focus({ window = \"pid:" + pid + "\" })", RequestFlag::Json}, testing::list_options());
     ASSERT_TRUE(focused.ok()) << focused.error().debug();
     EXPECT_EQ(focused.value(), "ok");
 

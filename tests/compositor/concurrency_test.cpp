@@ -57,7 +57,7 @@ TEST_F(ConcurrentRequests, HangingExchangesEndAtTheirBoundWhileOthersProceed) {
     std::atomic<int> timed_out{0};
     for (int i = 0; i < 4; ++i) {
         stuck.emplace_back([&] {
-            auto reply = compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json});
+            auto reply = compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
             if (!reply.ok() && reply.error().os_error == ETIMEDOUT) {
                 ++timed_out;
             }
@@ -88,7 +88,7 @@ TEST(SimulatorLifetime, StartAndStopWhileClientsHammerIt) {
         for (int i = 0; i < 4; ++i) {
             clients.emplace_back([&] {
                 while (!stop) {
-                    (void)compositor_exchange(path, {"clients", RequestFlag::Json}).ok();
+                    (void)compositor_exchange(path, {"clients", RequestFlag::Json}, testing::list_options()).ok();
                 }
             });
         }

@@ -1,6 +1,6 @@
-// Where a request finds the compositor: the /tmp place first, the runtime
-// directory only when nothing exists at the /tmp place, and the /tmp place's
-// failure when neither answers.
+// Where a request finds the compositor: the runtime directory's socket
+// whenever it exists there, the /tmp place otherwise, and a failure that
+// names the places it looked at.
 
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -25,16 +25,18 @@ enum class AtTmp {
     Missing,        // nothing: no instance directory
     NotADirectory,  // the instance "directory" is a plain file
     Refusing,       // a socket file nobody listens on
+    Loop,           // the instance directory is a symbolic link to itself
 };
 
-// What XDG_RUNTIME_DIR holds. A compositor always serves under the runtime
-// directory itself.
+// What XDG_RUNTIME_DIR holds, and what is in it.
 enum class Runtime {
-    Absolute,
+    Serving,   // a compositor serves under the runtime directory
+    NoSocket,  // an absolute runtime directory without the instance's socket
+    Stale,     // the socket file of a compositor that was killed
     Unset,
     Empty,
     // The runtime directory's name relative to the working directory, which
-    // would reach it.
+    // would reach its compositor.
     Relative,
 };
 
@@ -45,6 +47,10 @@ struct Case {
     // None: the request fails with SocketIo carrying `os_error`.
     std::optional<SocketLocation> answered;
     int os_error = 0;
+    // A failure names the place it tried; with `names_runtime_too`, also the
+    // runtime directory's socket that was not there.
+    std::optional<SocketLocation> tried = std::nullopt;
+    bool names_runtime_too = false;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -52,23 +58,32 @@ void PrintTo(const Case& c, std::ostream* os) {
 }
 
 std::vector<Case> cases() {
+    using L = SocketLocation;
     return {
-        {"TmpSocketIsUsedEvenWhenTheRuntimeOneExists", AtTmp::Serving, Runtime::Absolute,
-         SocketLocation::Classic},
-        {"TmpDirectoryMissingGoesToTheRuntimeDirectory", AtTmp::Missing, Runtime::Absolute,
-         SocketLocation::Current},
-        {"TmpPathThroughAPlainFileGoesToTheRuntimeDirectory", AtTmp::NotADirectory,
-         Runtime::Absolute, SocketLocation::Current},
-        {"TmpSocketRefusingIsFinal", AtTmp::Refusing, Runtime::Absolute, std::nullopt,
-         ECONNREFUSED},
-        {"RuntimeDirectoryUnsetGivesTheTmpFailure", AtTmp::Missing, Runtime::Unset, std::nullopt,
-         ENOENT},
-        {"RuntimeDirectoryEmptyGivesTheTmpFailure", AtTmp::Missing, Runtime::Empty, std::nullopt,
-         ENOENT},
-        {"RuntimeDirectoryRelativeGivesTheTmpFailure", AtTmp::Missing, Runtime::Relative,
-         std::nullopt, ENOENT},
-        {"TmpServingWithoutRuntimeDirectory", AtTmp::Serving, Runtime::Unset,
-         SocketLocation::Classic},
+        {"RuntimeSocketWinsOverTmp", AtTmp::Serving, Runtime::Serving, L::Current},
+        {"RuntimeSocketWinsOverATmpLoop", AtTmp::Loop, Runtime::Serving, L::Current},
+        {"RuntimeSocketWinsOverARefusingTmpSocket", AtTmp::Refusing, Runtime::Serving, L::Current},
+        {"RuntimeSocketWinsOverATmpPlainFile", AtTmp::NotADirectory, Runtime::Serving, L::Current},
+        {"NoRuntimeSocketGoesToTmp", AtTmp::Serving, Runtime::NoSocket, L::Classic},
+        {"RuntimeDirectoryUnsetGoesToTmp", AtTmp::Serving, Runtime::Unset, L::Classic},
+        {"RuntimeDirectoryEmptyGoesToTmp", AtTmp::Serving, Runtime::Empty, L::Classic},
+        {"RuntimeDirectoryRelativeGoesToTmp", AtTmp::Serving, Runtime::Relative, L::Classic},
+        {"StaleRuntimeSocketIsFinal", AtTmp::Serving, Runtime::Stale, std::nullopt, ECONNREFUSED,
+         L::Current},
+        {"StaleRuntimeSocketIsReportedNotTheMissingTmpOne", AtTmp::Missing, Runtime::Stale,
+         std::nullopt, ECONNREFUSED, L::Current},
+        {"NeitherPlaceNamesBoth", AtTmp::Missing, Runtime::NoSocket, std::nullopt, ENOENT,
+         L::Classic, true},
+        {"TmpPlainFileNamesBoth", AtTmp::NotADirectory, Runtime::NoSocket, std::nullopt, ENOTDIR,
+         L::Classic, true},
+        {"TmpLoopNamesBoth", AtTmp::Loop, Runtime::NoSocket, std::nullopt, ELOOP, L::Classic,
+         true},
+        {"TmpRefusingNamesBoth", AtTmp::Refusing, Runtime::NoSocket, std::nullopt, ECONNREFUSED,
+         L::Classic, true},
+        {"RuntimeDirectoryUnsetNamesTmpOnly", AtTmp::Missing, Runtime::Unset, std::nullopt, ENOENT,
+         L::Classic},
+        {"RuntimeDirectoryRelativeNamesTmpOnly", AtTmp::Missing, Runtime::Relative, std::nullopt,
+         ENOENT, L::Classic},
     };
 }
 
@@ -125,11 +140,23 @@ class Discovery : public ::testing::TestWithParam<Case> {
     }
 
     void arrange(const Case& c) {
-        current_sim_ = std::make_unique<sim::Simulator>(
-            sim::SimulatorOptions{signature_, {}, {}, runtime_dir_});
-        auto started = current_sim_->start();
-        ASSERT_TRUE(started.ok()) << started.error();
         const std::string tmp_dir = "/tmp/hypr/" + signature_;
+        switch (c.runtime) {
+            case Runtime::Serving:
+            case Runtime::Relative: {
+                current_sim_ = std::make_unique<sim::Simulator>(
+                    sim::SimulatorOptions{signature_, {}, {}, runtime_dir_});
+                auto started = current_sim_->start();
+                ASSERT_TRUE(started.ok()) << started.error();
+                break;
+            }
+            case Runtime::Stale:
+                std::filesystem::create_directories(runtime_dir_ + "/hypr/" + signature_);
+                ASSERT_NO_FATAL_FAILURE(make_refusing_socket(runtime_socket()));
+                break;
+            default:
+                break;
+        }
         switch (c.at_tmp) {
             case AtTmp::Serving: {
                 tmp_sim_ = std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature_});
@@ -146,9 +173,15 @@ class Discovery : public ::testing::TestWithParam<Case> {
                 std::filesystem::create_directories(tmp_dir);
                 ASSERT_NO_FATAL_FAILURE(make_refusing_socket(tmp_dir + "/.socket.sock"));
                 break;
+            case AtTmp::Loop:
+                std::filesystem::create_directories("/tmp/hypr");
+                std::filesystem::create_directory_symlink(tmp_dir, tmp_dir);
+                break;
         }
         switch (c.runtime) {
-            case Runtime::Absolute:
+            case Runtime::Serving:
+            case Runtime::NoSocket:
+            case Runtime::Stale:
                 ::setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
                 break;
             case Runtime::Unset:
@@ -167,6 +200,25 @@ class Discovery : public ::testing::TestWithParam<Case> {
         }
     }
 
+    std::string runtime_socket() const {
+        return runtime_dir_ + "/hypr/" + signature_ + "/.socket.sock";
+    }
+
+    // The failure names the place it tried first, then the one passed over.
+    void expect_places_named(const Case& c, const CompositorError& e) const {
+        const std::string tmp = "/tmp/hypr/" + signature_ + "/.socket.sock";
+        const std::string tried = *c.tried == SocketLocation::Current ? runtime_socket() : tmp;
+        EXPECT_NE(e.detail.find(" at " + tried), std::string::npos) << e.debug();
+        const bool named_runtime = e.detail.find("no socket at " + runtime_socket()) != std::string::npos;
+        EXPECT_EQ(named_runtime, c.names_runtime_too) << e.debug();
+        if (*c.tried == SocketLocation::Current) {
+            EXPECT_EQ(e.detail.find(tmp), std::string::npos) << e.debug();
+        }
+    }
+
+    std::size_t current_connections() const {
+        return current_sim_ ? current_sim_->connection_count() : 0;
+    }
     std::size_t tmp_connections() const { return tmp_sim_ ? tmp_sim_->connection_count() : 0; }
 
     RuntimeDir runtime_;
@@ -177,15 +229,17 @@ class Discovery : public ::testing::TestWithParam<Case> {
     std::unique_ptr<sim::Simulator> current_sim_;
 };
 
-TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsWithTheTmpPlacesError) {
+TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsNamingWhereItLooked) {
     const Case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(arrange(c));
-    auto reply = located_exchange(signature_, {"clients", RequestFlag::Json}, Deadline());
+    auto reply =
+        located_exchange(signature_, {"clients", RequestFlag::Json}, Deadline(), testing::list_options());
     if (!c.answered) {
         ASSERT_FALSE(reply.ok()) << "answered from " << static_cast<int>(reply.value().location);
         EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
         EXPECT_EQ(reply.error().os_error, c.os_error) << reply.error().debug();
-        EXPECT_EQ(current_sim_->connection_count(), 0u);
+        expect_places_named(c, reply.error());
+        EXPECT_EQ(tmp_connections() + current_connections(), 0u);
         return;
     }
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
@@ -193,7 +247,7 @@ TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsWithTheTmpPlacesError) {
     EXPECT_EQ(reply.value().text, "[]");
     const bool at_tmp = *c.answered == SocketLocation::Classic;
     EXPECT_EQ(tmp_connections(), at_tmp ? 1u : 0u);
-    EXPECT_EQ(current_sim_->connection_count(), at_tmp ? 0u : 1u);
+    EXPECT_EQ(current_connections(), at_tmp ? 0u : 1u);
 }
 
 TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
@@ -205,14 +259,16 @@ TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
     if (!c.answered) {
         EXPECT_EQ(focused.error().kind, CompositorErrorKind::SocketIo);
         EXPECT_EQ(focused.error().os_error, c.os_error) << focused.error().debug();
-        EXPECT_EQ(current_sim_->connection_count(), 0u);
+        expect_places_named(c, focused.error());
         return;
     }
     EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected)
         << focused.error().debug();
     const std::vector<std::string> sent = {"j/dispatch focuswindow pid:7"};
     const bool at_tmp = *c.answered == SocketLocation::Classic;
-    EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : sent);
+    if (current_sim_) {
+        EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : sent);
+    }
     if (tmp_sim_) {
         EXPECT_EQ(tmp_sim_->requests(), at_tmp ? sent : std::vector<std::string>{});
     }
@@ -221,9 +277,10 @@ TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
 INSTANTIATE_TEST_SUITE_P(Cases, Discovery, ::testing::ValuesIn(cases()),
                          [](const auto& info) { return info.param.name; });
 
-// The shape a reply is read in follows the place that answered: the /tmp
-// place's releases write only the older shape; the runtime directory's write
-// either, depending on their age.
+// The way a reply is read follows the place that answered: strictly at /tmp,
+// for what the plugin uses at the runtime directory. Today's reply reaches
+// /tmp too (a runtime directory that is /tmp, a link the user made), and is
+// told by its "fullscreenClient" key.
 TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
     struct Row {
         const char* name;
@@ -233,7 +290,7 @@ TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
     };
     const Row rows[] = {
         {"older shape at /tmp", sim::Schema::Classic, false, true},
-        {"today's shape at /tmp", sim::Schema::Current, false, false},
+        {"today's shape at /tmp", sim::Schema::Current, false, true},
         {"older shape at the runtime directory", sim::Schema::Classic, true, true},
         {"today's shape at the runtime directory", sim::Schema::Current, true, true},
     };
@@ -284,7 +341,7 @@ TEST(DiscoveryPaths, RuntimePathTooLongToAddressGivesTheTmpFailure) {
     // the address it could not build.
     const std::string signature = sim::fresh_signature();
     ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(99, 'r')).c_str(), 1);
-    auto reply = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline());
+    auto reply = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline(), testing::list_options());
     ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().os_error, ENOENT) << reply.error().debug();

@@ -69,8 +69,7 @@ TEST_F(ExchangeLimits, ReplyUpToTheBoundIsReadAndOneByteMoreIsRefused) {
         b.chunk_bytes = c.chunk_bytes;
         b.chunk_pause = c.chunk_bytes ? 1ms : 0ms;
         behave(b);
-        ExchangeOptions options;
-        options.reply_bound = c.bound;
+        const ExchangeOptions options(c.bound);
         auto reply = clients(options);
         if (c.accepted) {
             ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().debug();
@@ -125,13 +124,14 @@ TEST_F(ExchangeLimits, FocusAcknowledgementPastFourKibibytesIsSocketIo) {
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(failed.error().debug(),
-              "SocketIo(the reply is larger than the bound of 4096 bytes (os error 90))");
+              "SocketIo(the reply is larger than the bound of 4096 bytes (os error 90) at " +
+                  sim_->socket_path() + ")");
 }
 
 TEST_F(ExchangeLimits, UncheckedReplyIsHandedOverWithItsInvalidBytes) {
     const std::string bytes = "[\"ab\xff\"]";
     behave(raw(bytes));
-    ExchangeOptions options;
+    ExchangeOptions options = testing::list_options();
     options.check_utf8 = false;
     auto reply = clients(options);
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
@@ -141,7 +141,7 @@ TEST_F(ExchangeLimits, UncheckedReplyIsHandedOverWithItsInvalidBytes) {
 TEST_F(ExchangeLimits, ReplyLeavesTheAskedRoomBehindIt) {
     for (std::size_t size : {0u, 5u, 8192u, 8193u, 300000u}) {
         behave(raw(letters(size)));
-        ExchangeOptions options;
+        ExchangeOptions options = testing::list_options();
         options.tail_room = 64;
         auto reply = clients(options);
         ASSERT_TRUE(reply.ok()) << reply.error().debug();
@@ -160,7 +160,7 @@ TEST_F(ExchangeLimits, KeptBufferTakesEachReplyWholeWhateverItHeldBefore) {
     for (std::size_t size : {300000u, 300000u, 299999u, 300001u, 5u, 0u, 1000000u, 8192u}) {
         const std::string bytes = letters(size);
         behave(raw(bytes));
-        ExchangeOptions options;
+        ExchangeOptions options = testing::list_options();
         options.into = &kept;
         options.tail_room = TAIL;
         auto reply = clients(options);
@@ -173,9 +173,8 @@ TEST_F(ExchangeLimits, KeptBufferTakesEachReplyWholeWhateverItHeldBefore) {
 
     set_reply_bounds(ReplyBounds{1000, 4096});
     behave(raw(letters(1001)));
-    ExchangeOptions bounded;
+    ExchangeOptions bounded(reply_bounds().window_list);
     bounded.into = &kept;
-    bounded.reply_bound = reply_bounds().window_list;
     auto refused = clients(bounded);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().os_error, EMSGSIZE) << refused.error().debug();
@@ -234,7 +233,7 @@ void expect_at_once(const Abandoned& out) {
 // The list request to `path`, watching the signal it is handed.
 auto clients_at(std::string path) {
     return [path = std::move(path)](const CancelSignal* cancel) {
-        ExchangeOptions options;
+        ExchangeOptions options = testing::list_options();
         options.cancel = cancel;
         return compositor_exchange(path, {"clients", RequestFlag::Json}, options);
     };
@@ -263,7 +262,7 @@ TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingToConnect) {
 TEST_F(ExchangeLimits, SignalRaisedBeforehandSendsNothing) {
     CancelSignal cancel;
     cancel.raise();
-    ExchangeOptions options;
+    ExchangeOptions options = testing::list_options();
     options.cancel = &cancel;
     auto reply = clients(options);
     ASSERT_FALSE(reply.ok());
@@ -295,7 +294,7 @@ TEST_F(ExchangeLimits, UnraisedSignalChangesNothing) {
     b.chunk_pause = 1ms;
     behave(b);
     CancelSignal cancel;
-    ExchangeOptions options;
+    ExchangeOptions options = testing::list_options();
     options.cancel = &cancel;
     auto reply = clients(options);
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
@@ -310,8 +309,8 @@ TEST_F(ExchangeLimits, SocketServedByAnotherUserIsRefusedBeforeAnythingIsSent) {
     ASSERT_NE(::mkdtemp(made), nullptr);
     const std::string runtime_dir = made;
     const std::string signature = sim::fresh_signature();
-    // When both places fail, the request reports the /tmp place's failure,
-    // so a refusal at the newer place reads as "no such file" there.
+    // Either place refuses another user's socket, and the runtime
+    // directory's refusal is final: /tmp is not asked after it.
     struct Place {
         const char* name;
         std::string dir;
@@ -319,16 +318,16 @@ TEST_F(ExchangeLimits, SocketServedByAnotherUserIsRefusedBeforeAnythingIsSent) {
     };
     const Place places[] = {
         {"under /tmp/hypr", "/tmp/hypr/" + signature, EACCES},
-        {"under $XDG_RUNTIME_DIR/hypr", runtime_dir + "/hypr/" + signature, ENOENT},
+        {"under $XDG_RUNTIME_DIR/hypr", runtime_dir + "/hypr/" + signature, EACCES},
     };
     ::setenv("XDG_RUNTIME_DIR", runtime_dir.c_str(), 1);
     for (const Place& place : places) {
         std::filesystem::create_directories(place.dir);
         testing::ForeignServer server(place.dir + "/.socket.sock", testing::ForeignServer::NOBODY);
         ASSERT_TRUE(server.started()) << place.name;
-        auto list = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline());
+        auto list = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline(), testing::list_options());
         auto focus =
-            located_exchange(signature, {"dispatch focuswindow pid:1", RequestFlag::Json}, Deadline());
+            located_exchange(signature, {"dispatch focuswindow pid:1", RequestFlag::Json}, Deadline(), testing::list_options());
         EXPECT_EQ(server.connections(), 2u) << place.name;
         EXPECT_EQ(server.request_bytes(), 0u) << place.name;
         std::filesystem::remove_all(place.dir);
@@ -336,13 +335,16 @@ TEST_F(ExchangeLimits, SocketServedByAnotherUserIsRefusedBeforeAnythingIsSent) {
             ASSERT_FALSE(r->ok()) << place.name;
             EXPECT_EQ(r->error().kind, CompositorErrorKind::SocketIo);
             EXPECT_EQ(r->error().os_error, place.os_error) << place.name;
+            EXPECT_NE(r->error().detail.find(" at " + place.dir + "/.socket.sock"),
+                      std::string::npos)
+                << r->error().debug();
         }
     }
     // The refusal names the peer's uid.
     std::filesystem::create_directories(places[0].dir);
     testing::ForeignServer server(places[0].dir + "/.socket.sock", testing::ForeignServer::NOBODY);
     ASSERT_TRUE(server.started());
-    auto refused = compositor_exchange(places[0].dir + "/.socket.sock", {"clients"});
+    auto refused = compositor_exchange(places[0].dir + "/.socket.sock", {"clients"}, testing::list_options());
     std::filesystem::remove_all(places[0].dir);
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().debug(),

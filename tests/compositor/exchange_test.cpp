@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 class Exchange : public testing::SimulatorTest {
   protected:
     Result<std::string, CompositorError> clients() {
-        return compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json});
+        return compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
     }
 };
 
@@ -35,7 +35,7 @@ TEST_F(Exchange, EmptySignatureStillTriesItsPathAndFailsAsSocketIo) {
     ::setenv("HYPRLAND_INSTANCE_SIGNATURE", "", 1);
     auto path = compositor_socket_path();
     ASSERT_TRUE(path.ok());
-    auto reply = compositor_exchange(path.value(), {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(path.value(), {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_NE(reply.error().os_error, EINVAL) << reply.error().debug();
@@ -46,14 +46,14 @@ TEST(ExchangePath, PathOf107BytesIsServedAnd108IsRefusedBeforeConnecting) {
     sim::Simulator longest(sim::SimulatorOptions{testing::signature_of_length(107 - 23), {}, {}});
     ASSERT_TRUE(longest.start().ok());
     ASSERT_EQ(longest.socket_path().size(), 107u);
-    auto reply = compositor_exchange(longest.socket_path(), {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(longest.socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
     EXPECT_EQ(reply.value(), "[]");
 
     const std::string too_long =
         "/tmp/hypr/" + testing::signature_of_length(108 - 23) + "/.socket.sock";
     ASSERT_EQ(too_long.size(), 108u);
-    auto refused = compositor_exchange(too_long, {"clients", RequestFlag::Json});
+    auto refused = compositor_exchange(too_long, {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_FALSE(refused.ok());
     EXPECT_EQ(refused.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(refused.error().os_error, EINVAL);
@@ -65,7 +65,7 @@ TEST_F(Exchange, PathHoldingNulIsRefusedWithoutContactingTheCompositor) {
     std::string path = sim_->socket_path();
     path += '\0';
     path += "rest";
-    auto reply = compositor_exchange(path, {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(path, {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(reply.error().os_error, EINVAL);
@@ -74,7 +74,7 @@ TEST_F(Exchange, PathHoldingNulIsRefusedWithoutContactingTheCompositor) {
 
 TEST_F(Exchange, WireFormIsPrefixAndTextWithoutFraming) {
     ASSERT_TRUE(clients().ok());
-    ASSERT_TRUE(compositor_exchange(sim_->socket_path(), {"version", RequestFlag::Plain}).ok());
+    ASSERT_TRUE(compositor_exchange(sim_->socket_path(), {"version", RequestFlag::Plain}, testing::list_options()).ok());
     const auto requests = sim_->requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0], "j/clients");
@@ -162,7 +162,7 @@ TEST_F(Exchange, CompositorClosingWithoutReplyGivesTheEmptyText) {
 TEST_F(Exchange, NoCompositorListeningIsSocketIo) {
     const std::string path = sim_->socket_path();
     sim_->stop();
-    auto reply = compositor_exchange(path, {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(path, {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(reply.error().os_error, ENOENT);
@@ -187,7 +187,7 @@ TEST(ExchangeBound, ConnectToAFullListenerTimesOut) {
     testing::FullListener full;
     ASSERT_TRUE(full.ready());
     set_exchange_timeout(150ms);
-    auto reply = compositor_exchange(full.path(), {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(full.path(), {"clients", RequestFlag::Json}, testing::list_options());
     set_exchange_timeout(5000ms);
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().os_error, ETIMEDOUT) << reply.error().debug();
@@ -200,7 +200,7 @@ TEST_F(Exchange, WriteToAClosedConnectionIsSocketIoNotSigpipe) {
     // Far more than the socket buffer holds, so the write is still going when
     // the compositor closes.
     auto reply =
-        compositor_exchange(sim_->socket_path(), {std::string(8 << 20, 'x'), RequestFlag::Json});
+        compositor_exchange(sim_->socket_path(), {std::string(8 << 20, 'x'), RequestFlag::Json}, testing::list_options());
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_TRUE(reply.error().os_error == EPIPE || reply.error().os_error == ECONNRESET)

@@ -47,7 +47,9 @@ TEST_F(FailureWords, FailedExchangeOfTheWindowListWritesOneLineWithTheDebugRende
         sim::Behaviour behaviour;
         std::string kind;
     };
-    const std::vector<Row> rows = {{raw("[\"\xff\"]"), "InvalidUtf8("}};
+    const std::vector<Row> rows = {{raw("[\"\xff\"]"), "InvalidUtf8("},
+                                   {raw("[not json"), "JsonParse("},
+                                   {with_fault(sim::Fault::CloseWithoutReply), "JsonParse("}};
     for (const Row& row : rows) {
         behave(row.behaviour);
         Result<WindowList, CompositorError> result{WindowList{}};
@@ -75,7 +77,7 @@ TEST_F(FailureWords, EverythingElseIsSilent) {
         EXPECT_EQ(written_by([] { (void)focus_window(WindowSelector::process_id(1)).ok(); }), "");
         EXPECT_EQ(
             written_by([&] {
-                (void)compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json}).ok();
+                (void)compositor_exchange(sim_->socket_path(), {"clients", RequestFlag::Json}, testing::list_options()).ok();
             }),
             "");
         EXPECT_EQ(written_by([] { (void)parse_window_list("[x").ok(); }), "");
@@ -83,7 +85,27 @@ TEST_F(FailureWords, EverythingElseIsSilent) {
     behave(raw("[]"));
     EXPECT_EQ(written_by([] { EXPECT_TRUE(fetch_window_list().ok()); }), "");
     behave(raw("[not json"));
-    EXPECT_EQ(written_by([] { EXPECT_FALSE(fetch_window_list().ok()); }), "");
+    EXPECT_EQ(written_by([] {
+                  EXPECT_FALSE(fetch_window_list(Deadline(), FailureReport::Silent).ok());
+              }),
+              "");
+}
+
+TEST_F(FailureWords, ASupersededSearchWritesNothing) {
+    CancelSignal cancel;
+    cancel.raise();
+    for (const sim::Behaviour& b : {raw("[not json"), raw("[\"\xff\"]"), raw("[]")}) {
+        behave(b);
+        EXPECT_EQ(written_by([&] {
+                      (void)fetch_window_list(Deadline(), FailureReport::Written, &cancel).ok();
+                  }),
+                  "");
+    }
+    ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
+    EXPECT_EQ(written_by([&] {
+                  EXPECT_FALSE(fetch_window_list(Deadline(), FailureReport::Written, &cancel).ok());
+              }),
+              "");
 }
 
 }  // namespace

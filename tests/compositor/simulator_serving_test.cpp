@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "compositor/compositor.hpp"
+#include "support/compositor.hpp"
 #include "sim_clients.hpp"
 
 namespace tessaly::compositor {
@@ -37,7 +38,7 @@ TEST(Simulator, OneThreadServesEveryConnection) {
 
     // The held connections do not hold up a new one.
     s.set_behaviour({});
-    auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
+    auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
     ASSERT_TRUE(reply.ok()) << reply.error().debug();
     EXPECT_EQ(reply.value(), "[]");
 }
@@ -78,7 +79,7 @@ TEST(Simulator, AConnectionThatWaitsOrFloodsDoesNotHoldUpOthers) {
         sim::Behaviour quick;
         quick.clients_json = sim::generate_clients_json(40, 3);
         s.set_behaviour(quick);
-        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
+        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().debug();
         EXPECT_EQ(reply.value(), quick.clients_json) << c.name;
     }
@@ -155,7 +156,7 @@ TEST(Simulator, AFloodRepeatsTheReplyUntilTheClientCloses) {
         }
         // Serving goes on once the flooded client has gone.
         s.set_behaviour({});
-        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
+        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().debug();
         EXPECT_EQ(reply.value(), "[]") << c.name;
     }

@@ -28,7 +28,7 @@ TEST(Simulator, StopReleasesAHangingConnectionAndRemovesTheDirectory) {
     // The client waits with the default bound of 5 s; stopping must not.
     std::atomic<bool> answered{false};
     std::thread client([&, path = s->socket_path()] {
-        auto reply = compositor_exchange(path, {"clients", RequestFlag::Json});
+        auto reply = compositor_exchange(path, {"clients", RequestFlag::Json}, testing::list_options());
         answered = true;
         EXPECT_TRUE(reply.ok() && reply.value().empty());
     });
@@ -62,8 +62,8 @@ TEST(Simulator, LogsEveryRequestAsOneLine) {
     {
         sim::Simulator s(sim::SimulatorOptions{{}, log, {}});
         ASSERT_TRUE(s.start().ok());
-        (void)compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}).ok();
-        (void)compositor_exchange(s.socket_path(), {"two\nlines\\", RequestFlag::Plain}).ok();
+        (void)compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}, testing::list_options()).ok();
+        (void)compositor_exchange(s.socket_path(), {"two\nlines\\", RequestFlag::Plain}, testing::list_options()).ok();
         EXPECT_EQ(s.requests(), (std::vector<std::string>{"j/clients", "/two\nlines\\"}));
     }
     std::ifstream in(log);
@@ -88,7 +88,7 @@ TEST(Simulator, AnswersByRequest) {
         {"monitors", "unknown request"},
     };
     for (const auto& [text, answer] : table) {
-        auto reply = compositor_exchange(s.socket_path(), {text, RequestFlag::Json});
+        auto reply = compositor_exchange(s.socket_path(), {text, RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << reply.error().debug();
         EXPECT_EQ(reply.value(), answer) << text;
     }
@@ -110,7 +110,7 @@ struct Asked {
 
 void expect_replies(sim::Simulator& s, const std::vector<Asked>& table) {
     for (const Asked& a : table) {
-        auto reply = compositor_exchange(s.socket_path(), {a.request, RequestFlag::Json});
+        auto reply = compositor_exchange(s.socket_path(), {a.request, RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << a.name << ": " << reply.error().debug();
         EXPECT_EQ(reply.value(), a.reply) << a.name << ": j/" << a.request;
     }
@@ -174,7 +174,7 @@ TEST(Simulator, AnswersDispatchesAsALuaConfigurationDoes) {
     for (const std::string& classic :
          {"focuswindow pid:" + pid, "focuswindow address:" + address, std::string("exec kitty")}) {
         auto reply =
-            compositor_exchange(s.socket_path(), {"dispatch " + classic, RequestFlag::Json});
+            compositor_exchange(s.socket_path(), {"dispatch " + classic, RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << reply.error().debug();
         const std::string& text = reply.value();
         const std::size_t blank = text.find("\n\n");
@@ -219,7 +219,7 @@ TEST(Simulator, ServesUnderTheRuntimeDirectoryAndRemovesWhatItMade) {
         ASSERT_TRUE(s.start().ok());
         EXPECT_TRUE(exists(s.socket_path()));
         EXPECT_FALSE(exists("/tmp/hypr/" + signature));
-        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json});
+        auto reply = compositor_exchange(s.socket_path(), {"clients", RequestFlag::Json}, testing::list_options());
         ASSERT_TRUE(reply.ok()) << reply.error().debug();
         EXPECT_EQ(reply.value(), "[]");
     }

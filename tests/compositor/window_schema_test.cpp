@@ -1,6 +1,6 @@
-// The two shapes compositor releases write a window in: the same table and
-// rules, except that today's releases write "fullscreen" as an integer and
-// may leave "fullscreenMode" out.
+// The two ways a reply is read: strictly, every rule of the table, at /tmp;
+// for what the plugin uses in today's replies, where "fullscreen" is an
+// integer, "fullscreenMode" is gone, and neither is read.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +55,17 @@ void PrintTo(const Fullscreen& f, std::ostream* os) {
 // None: the list is refused with JsonParse.
 using Outcome = std::optional<std::vector<Fullscreen>>;
 const Outcome REFUSED = std::nullopt;
+// Today's way refuses only a reply that is not JSON.
+constexpr std::size_t REFUSED_TODAY = static_cast<std::size_t>(-1);
+
+std::size_t listed_today(const std::string& reply) {
+    auto parsed = parse_window_list(reply, WindowSchema::Current);
+    if (!parsed.ok()) {
+        EXPECT_EQ(parsed.error().kind, CompositorErrorKind::JsonParse);
+        return REFUSED_TODAY;
+    }
+    return parsed.value().size();
+}
 
 Outcome read(const std::string& reply, WindowSchema schema) {
     auto parsed = parse_window_list(reply, schema);
@@ -73,7 +84,8 @@ struct Case {
     std::string name;
     std::string reply;
     Outcome classic;
-    Outcome current;
+    // How many windows today's way lists.
+    std::size_t listed_today;
 };
 
 void PrintTo(const Case& c, std::ostream* os) {
@@ -88,41 +100,43 @@ std::string array_window(const std::string& fullscreen, const std::string& mode)
 
 std::vector<Case> cases() {
     return {
-        {"BooleanWithMode", list({window("true", "1")}), {{{true, 1}}}, {{{true, 1}}}},
-        {"IntegerWithoutMode", list({window("2", "")}), REFUSED, {{{true, 2}}}},
-        {"IntegerZeroWithoutMode", list({window("0", "")}), REFUSED, {{{false, 0}}}},
-        {"IntegerBesideMode", list({window("3", "1")}), REFUSED, {{{true, 1}}}},
+        {"BooleanWithMode", list({window("true", "1")}), {{{true, 1}}}, 1},
+        {"IntegerWithoutMode", list({window("2", "")}), REFUSED, 1},
+        {"IntegerZeroWithoutMode", list({window("0", "")}), REFUSED, 1},
+        {"IntegerBesideMode", list({window("3", "1")}), REFUSED, 1},
         {"IntegerAfterMode", list({window("", "", R"("fullscreenMode": 1, "fullscreen": 2, )")}),
-         REFUSED, {{{true, 1}}}},
-        {"BooleanWithoutMode", list({window("true", "")}), REFUSED, {{{true, 0}}}},
-        {"IntegerLowestOfEightBits", list({window("-128", "")}), REFUSED, {{{true, -128}}}},
-        {"IntegerHighestOfEightBits", list({window("127", "")}), REFUSED, {{{true, 127}}}},
-        {"IntegerAboveEightBits", list({window("128", "")}), REFUSED, REFUSED},
-        {"IntegerBelowEightBits", list({window("-129", "")}), REFUSED, REFUSED},
-        {"NumberWithFraction", list({window("1.0", "")}), REFUSED, REFUSED},
-        {"NumberWithExponent", list({window("1e0", "")}), REFUSED, REFUSED},
-        {"String", list({window("\"2\"", "")}), REFUSED, REFUSED},
-        {"Null", list({window("null", "")}), REFUSED, REFUSED},
-        {"MissingEntirely", list({window("", "0")}), REFUSED, REFUSED},
-        {"Repeated", list({window("2", "", R"("fullscreen": 1, )")}), REFUSED, REFUSED},
-        {"ModeOutOfRangeBesideInteger", list({window("2", "200")}), REFUSED, REFUSED},
-        {"ModeNotAnInteger", list({window("2", "true")}), REFUSED, REFUSED},
+         REFUSED, 1},
+        {"BooleanWithoutMode", list({window("true", "")}), REFUSED, 1},
+        {"IntegerLowestOfEightBits", list({window("-128", "")}), REFUSED, 1},
+        {"IntegerHighestOfEightBits", list({window("127", "")}), REFUSED, 1},
+        {"IntegerAboveEightBits", list({window("128", "")}), REFUSED, 1},
+        {"IntegerBelowEightBits", list({window("-129", "")}), REFUSED, 1},
+        {"NumberWithFraction", list({window("1.0", "")}), REFUSED, 1},
+        {"NumberWithExponent", list({window("1e0", "")}), REFUSED, 1},
+        {"String", list({window("\"2\"", "")}), REFUSED, 1},
+        {"Null", list({window("null", "")}), REFUSED, 1},
+        {"MissingEntirely", list({window("", "0")}), REFUSED, 1},
+        {"Repeated", list({window("2", "", R"("fullscreen": 1, )")}), REFUSED, 1},
+        {"ModeOutOfRangeBesideInteger", list({window("2", "200")}), REFUSED, 1},
+        {"ModeNotAnInteger", list({window("2", "true")}), REFUSED, 1},
         {"BothFormsInOneList", list({window("true", "2"), window("1", ""), window("false", "")}),
-         REFUSED, {{{true, 2}, {true, 1}, {false, 0}}}},
-        {"ArrayFormWithInteger", list({array_window("2", "1")}), REFUSED, {{{true, 1}}}},
-        {"ArrayFormWithBoolean", list({array_window("false", "0")}), {{{false, 0}}},
-         {{{false, 0}}}},
+         REFUSED, 3},
+        {"ArrayFormWithInteger", list({array_window("2", "1")}), REFUSED, 1},
+        {"ArrayFormWithBoolean", list({array_window("false", "0")}), {{{false, 0}}}, 1},
+        // Too short to hold a class, a title and a pid: left out, not refused.
         {"ArrayFormStillNeedsEighteenValues",
-         "[[\"0x1\", [0, 0], [10, 10], [1, \"1\"], false, 2]]", REFUSED, REFUSED},
+         "[[\"0x1\", [0, 0], [10, 10], [1, \"1\"], false, 2]]", REFUSED, 0},
+        {"NumberThatIsNoJson", list({window("01", "")}), REFUSED, REFUSED_TODAY},
+        {"LiteralThatIsNoJson", list({window("ture", "")}), REFUSED, REFUSED_TODAY},
     };
 }
 
 class WindowSchemas : public ::testing::TestWithParam<Case> {};
 
-TEST_P(WindowSchemas, EachShapeReadsFullscreenByItsOwnRule) {
+TEST_P(WindowSchemas, StrictWayChecksFullscreenTodaysLeavesItUnread) {
     const Case& c = GetParam();
     EXPECT_EQ(read(c.reply, WindowSchema::Classic), c.classic) << c.reply;
-    EXPECT_EQ(read(c.reply, WindowSchema::Current), c.current) << c.reply;
+    EXPECT_EQ(listed_today(c.reply), c.listed_today) << c.reply;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowSchemas, ::testing::ValuesIn(cases()),
@@ -204,7 +218,7 @@ const std::string CURRENT_RELEASE = R"([{
     "stableId": "1c0"
 }])";
 
-TEST(CurrentRelease, WholeObjectsAreReadInTheirOwnShapeAndRefusedInTheOlder) {
+TEST(CurrentRelease, WindowsAreReadForWhatThePluginUsesAndRefusedByTheStrictWay) {
     auto older = parse_window_list(CURRENT_RELEASE, WindowSchema::Classic);
     ASSERT_FALSE(older.ok());
     EXPECT_NE(older.error().detail.find("\"fullscreen\""), std::string::npos)
@@ -212,33 +226,32 @@ TEST(CurrentRelease, WholeObjectsAreReadInTheirOwnShapeAndRefusedInTheOlder) {
 
     auto parsed = parse_window_list(CURRENT_RELEASE, WindowSchema::Current);
     ASSERT_TRUE(parsed.ok()) << parsed.error().debug();
-    auto first = parsed.value().next();
-    auto second = parsed.value().next();
+    ASSERT_EQ(parsed.value().size(), 2u);
+    EXPECT_EQ(parsed.value().left_out(), 0u);
+    const WindowView* first = parsed.value().next_view();
+    const WindowView* second = parsed.value().next_view();
     ASSERT_TRUE(first && second);
-    EXPECT_FALSE(parsed.value().next().has_value());
 
     EXPECT_EQ(first->address, "0x55d4a6e0b9c0");
-    EXPECT_EQ(first->at, (std::array<std::int16_t, 2>{12, 46}));
-    EXPECT_EQ(first->size, (std::array<std::int16_t, 2>{1896, 1022}));
-    EXPECT_EQ(first->workspace, (WorkspaceRef{2, "2"}));
-    EXPECT_TRUE(first->fullscreen);
-    EXPECT_EQ(first->fullscreen_mode, 2);
     EXPECT_EQ(first->class_, "firefox");
     EXPECT_EQ(first->title, "Inbox \a Mail");
-    EXPECT_EQ(first->initial_title, "Mozilla Firefox");
     EXPECT_EQ(first->pid, 2202);
-    EXPECT_TRUE(first->mapped);
-    EXPECT_EQ(first->grouped, (std::vector<std::string>{"0x55d4a6e0b9c0", "0x55d4a6f13a80"}));
-    EXPECT_EQ(first->swallowing, std::optional<std::string>("0x0"));
+    EXPECT_EQ(first->workspace.id, 2);
+    EXPECT_TRUE(first->workspace.has_id);
+    EXPECT_EQ(first->workspace.name, "2");
+    EXPECT_EQ(first->focus_history_id, std::optional<std::int64_t>(0));
+    // What nobody uses is left unread.
+    EXPECT_FALSE(first->fullscreen);
+    EXPECT_EQ(first->at, (std::array<std::int16_t, 2>{0, 0}));
+    EXPECT_EQ(parsed.value().grouped(*first).size(), 0u);
 
-    EXPECT_EQ(second->workspace, (WorkspaceRef{-1, ""}));
+    EXPECT_EQ(second->address, "0x55d4a6f13a80");
+    EXPECT_EQ(second->class_, "");
+    EXPECT_EQ(second->title, "");
     EXPECT_EQ(second->pid, -1);
-    EXPECT_EQ(second->monitor, -1);
-    EXPECT_FALSE(second->fullscreen);
-    EXPECT_EQ(second->fullscreen_mode, 0);
-    EXPECT_TRUE(second->xwayland);
-    EXPECT_TRUE(second->floating);
-    EXPECT_TRUE(second->grouped.empty());
+    EXPECT_EQ(second->workspace.id, -1);
+    EXPECT_EQ(second->workspace.name, "");
+    EXPECT_EQ(second->focus_history_id, std::optional<std::int64_t>(5));
 }
 
 }  // namespace

@@ -390,8 +390,9 @@ TEST(FaultMatrixTyping, HungCompositorUnderFastTypingHoldsFewThreads) {
     const std::string err = capture.text();
     ASSERT_EQ(last.state, PollState::Ready);
     EXPECT_TRUE(last.rows.empty());
-    // Only the search nobody superseded says why it found nothing.
-    EXPECT_EQ(err, std::string(SOCKET_WORDS) + "SocketIo(read timed out after 5000 ms (os error 110))\n");
+    // Only the search nobody superseded says why it found nothing, and where.
+    EXPECT_EQ(err, std::string(SOCKET_WORDS) + "SocketIo(read timed out after 5000 ms (os error 110) at " +
+                       sim.socket_path() + ")\n");
     RecordProperty("peak_threads", std::to_string(peak_threads));
     RecordProperty("peak_descriptors", std::to_string(peak_descriptors));
     std::printf("%zu keystrokes in 10 s: threads %ld before, at most %ld; descriptors %zu before, "

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
+#include "compositor/socket.hpp"
 
 namespace tessaly::compositor::testing {
 
@@ -59,6 +60,11 @@ class StderrCapture {
     int file_ = -1;
     int saved_ = -1;
 };
+
+// How the plugin's own window-list request reads its reply: its bound.
+inline ExchangeOptions list_options() {
+    return ExchangeOptions(reply_bounds().window_list);
+}
 
 // A started simulator whose signature is this process's
 // HYPRLAND_INSTANCE_SIGNATURE. Construct it before any client thread starts.
