@@ -180,8 +180,10 @@ class LenientReader {
         std::string_view key = raw_key(field);
         m = member_named(key);
         if (m == Member::Other && has_escape(key)) {
+            // Placed before decoding, which moves the key to simdjson's own buffer.
+            const char* at = key_location(field);
             if (auto e = field.unescaped_key().get(key)) {
-                return failure_.fail(e, key_location(field));
+                return failure_.fail(e, at);
             }
             m = member_named(key);
         }
@@ -250,8 +252,9 @@ class LenientReader {
                 od::field& field = field_result.value_unsafe();
                 std::string_view key = raw_key(field);
                 if (has_escape(key)) {
+                    const char* at = key_location(field);
                     if (auto e = field.unescaped_key().get(key)) {
-                        return failure_.fail(e, key_location(field));
+                        return failure_.fail(e, at);
                     }
                 }
                 const int index = key == "id" ? 0 : key == "name" ? 1 : 2;
