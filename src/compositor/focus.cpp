@@ -47,7 +47,7 @@ Result<Unit, CompositorError> acknowledged(std::string reply) {
 }  // namespace
 
 bool is_hex_address(std::string_view address) noexcept {
-    if (address.size() < 3 || address.substr(0, 2) != "0x") {
+    if (address.size() < 3 || address.size() > 18 || address.substr(0, 2) != "0x") {
         return false;
     }
     for (char c : address.substr(2)) {

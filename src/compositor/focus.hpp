@@ -30,8 +30,9 @@ struct WindowSelector {
     }
 };
 
-// "0x" followed by at least one hex digit and nothing else: the only address
-// the plugin puts into a command, so no reply text can reach one unchecked.
+// "0x" followed by 1 to 16 hex digits (a 64-bit address) and nothing else: the
+// only address the plugin puts into a command, so no reply text can reach one
+// unchecked.
 bool is_hex_address(std::string_view address) noexcept;
 
 // The selector as the compositor reads it, e.g. "pid:1234" or "address:0x55aa".

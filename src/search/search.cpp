@@ -8,6 +8,7 @@
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
 #include "fuzzy/matcher.hpp"
+#include "search/row_id.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::search {
@@ -17,12 +18,6 @@ using boundary::Owned;
 namespace {
 
 constexpr std::string_view ROW_TITLE = "Hyprland";
-
-// The row's id carries the pid with its sign, so a negative pid keeps its
-// upper 32 bits set and the selection handler reads back the same low half.
-std::uint64_t row_id(std::int32_t pid) noexcept {
-    return static_cast<std::uint64_t>(static_cast<std::int64_t>(pid));
-}
 
 }  // namespace
 
@@ -45,22 +40,26 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
     // The windows' text is read where the list holds it; only a matching
     // window's text is copied, into its row.
+    SameTextOrdinals ordinals(windows.value().size());
     while (const compositor::WindowView* window = windows.value().next_view()) {
         if (window->class_.empty() && window->title.empty()) {
+            ordinals.note(*window, false);
             continue;
         }
         // Formatted once into the string the row will own: the scorer reads it
         // in place and, on a match, it becomes the description as it is.
         Owned<boundary::AbiString> text(
             boundary::concat({window->class_, SEPARATOR, window->title}));
-        if (!scorer.fuzzy_match(boundary::text_of(text.get()), prepared)) {
+        const bool matches = scorer.fuzzy_match(boundary::text_of(text.get()), prepared).has_value();
+        const std::uint32_t ordinal = ordinals.note(*window, matches);
+        if (!matches) {
             continue;
         }
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
         Owned<boundary::AbiString> title(boundary::make_string(ROW_TITLE));
         Owned<boundary::Match> row(boundary::make_match(
             title.release(), boundary::some(text.release()), boundary::some(icon.release()),
-            boundary::some(row_id(window->pid))));
+            boundary::some(row_id(window->pid, ordinal))));
         boundary::push(rows.get(), row.get());
         row.release();
     }

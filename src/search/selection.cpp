@@ -10,6 +10,7 @@
 #include "compositor/focus.hpp"
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
+#include "search/row_id.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::search {
@@ -18,13 +19,13 @@ using boundary::Owned;
 
 namespace {
 
-// Rows carry the pid widened with its sign; the compositor names processes by
-// unsigned 32-bit numbers, so only the low half of the id counts.
-std::uint32_t process_id_of(const boundary::Match& row) noexcept {
+// Rows carry the pid widened with its sign and the window's ordinal among
+// the same-text windows of that pid (row_id.hpp); an absent id is pid 0.
+RowKey key_of(const boundary::Match& row) noexcept {
     if (!boundary::is_some(row.id)) {
-        return 0;
+        return RowKey{};
     }
-    return static_cast<std::uint32_t>(row.id.payload);
+    return row_key(row.id.payload);
 }
 
 std::optional<std::string_view> description_of(const boundary::Match& row) noexcept {
@@ -36,30 +37,41 @@ std::optional<std::string_view> description_of(const boundary::Match& row) noexc
 
 // The compositor focuses the first window of a process named by its pid, so
 // a process with several windows (a browser, an editor, a terminal server)
-// needs the chosen one named by its address. It is found again among that
-// process's windows by the text its row shows; whenever that does not single
-// one out, the pid is named as before.
-compositor::WindowSelector selector_for(std::uint32_t pid,
-                                        std::optional<std::string_view> description,
+// needs the chosen one named by its address, and so does a window with no
+// process of its own (pid 0 or -1), which no pid names. It is found again
+// among that process's windows by the text its row shows: the ordinal-th of
+// those with that text, or, when the list has changed and there is no such
+// window, the first of them. Whenever that does not single one out, the pid
+// is named.
+compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_view> description,
                                         const compositor::Deadline& deadline) {
     auto windows = compositor::fetch_window_list(deadline, compositor::FailureReport::Silent);
-    const auto by_pid = compositor::WindowSelector::process_id(pid);
+    const auto by_pid = compositor::WindowSelector::process_id(key.pid);
     if (!windows || !description) {
         return by_pid;
     }
     // Read where the list holds it: only the chosen address is copied.
     std::size_t of_process = 0;
-    std::optional<std::string_view> address;
+    std::uint32_t same_text = 0;
+    std::optional<std::string_view> first;
+    std::optional<std::string_view> chosen;
     while (const compositor::WindowView* window = windows.value().next_view()) {
-        if (static_cast<std::uint32_t>(window->pid) != pid) {
+        if (static_cast<std::uint32_t>(window->pid) != key.pid) {
             continue;
         }
         ++of_process;
-        if (!address && is_window_text(*description, window->class_, window->title)) {
-            address = window->address;
+        if (!chosen && is_window_text(*description, window->class_, window->title)) {
+            if (!first) {
+                first = window->address;
+            }
+            if (same_text++ == key.ordinal) {
+                chosen = window->address;
+            }
         }
     }
-    if (of_process < 2 || !address || !compositor::is_hex_address(*address)) {
+    const std::optional<std::string_view> address = chosen ? chosen : first;
+    const bool has_process = static_cast<std::int32_t>(key.pid) > 0;
+    if (!address || (has_process && of_process < 2) || !compositor::is_hex_address(*address)) {
         return by_pid;
     }
     return compositor::WindowSelector::address(std::string(*address));
@@ -69,13 +81,12 @@ compositor::WindowSelector selector_for(std::uint32_t pid,
 
 boundary::HandleResult handle_selection(boundary::Match selection) {
     Owned<boundary::Match> row(selection);
-    const std::uint32_t pid = process_id_of(row.get());
 
     // One bound for the whole selection; the list may spend a fifth of it (1 s
     // of the 5 s), so a compositor that hangs costs a choice one bound, not two.
     const compositor::Deadline deadline;
     const compositor::WindowSelector selector = selector_for(
-        pid, description_of(row.get()), deadline.within(deadline.bound() / 5));
+        key_of(row.get()), description_of(row.get()), deadline.within(deadline.bound() / 5));
 
     auto focused = compositor::focus_window(selector, deadline);
     if (!focused) {

@@ -41,8 +41,25 @@ const std::vector<Window>& session() {
         {"foot", "vim", 300},                 // 0x55006
         {"foot", "ssh", 301, "0x55g7"},       // not hex; its pid is its own
         {"foot", "logs", 301},                // 0x55008
+        // A terminal server with three windows all titled "~".
+        {"foot", "~", 700, "0x57a"},
+        {"kitty", "top", 701},  // 0x550010
+        {"foot", "~", 700, "0x57b"},
+        {"foot", "~", 700, "0x57c"},
+        // Surfaces with no process of their own.
+        {"Xwayland", "menu", -1, "0x57d"},
+        {"steam", "Friends", 0, "0x57e"},
+        // A process whose second window's address has 17 hex digits.
+        {"foot", "wide", 702, "0x12345678901234567"},
+        {"foot", "narrow", 702, "0x1234567890abcdef"},
     };
     return windows;
+}
+
+// The id of the ordinal-th window of `pid` with one text: the pid widened
+// with its sign, XOR the ordinal shifted into the upper half.
+std::uint64_t same_text_id(std::int32_t pid, std::uint64_t ordinal) {
+    return static_cast<std::uint64_t>(static_cast<std::int64_t>(pid)) ^ (ordinal << 32);
 }
 
 Row row(std::optional<std::string> description, std::optional<std::uint64_t> id) {
@@ -57,6 +74,8 @@ struct ChoiceCase {
     std::string name;
     Row chosen;
     std::string focus;  // the focus request after the list request
+    // The compositor refuses the focus: no listed window answers to it.
+    bool refused = false;
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
@@ -78,8 +97,25 @@ std::vector<ChoiceCase> choice_cases() {
         {"TextMatchesOnlyWhole", row("firefox: Inbo", 100), focus_request("100")},
         {"AddressWithoutZeroXIsNotSent", row("foot: ~", 300), focus_request("300")},
         {"AddressWithANonHexDigitIsNotSent", row("foot: ssh", 301), focus_request("301")},
-        {"HighBitsOfTheIdStillCountForNothing", row("firefox: News", (std::uint64_t{9} << 32) + 100),
-         focus_address("0x55004")},
+        {"OrdinalPastTheListFallsBackToTheFirstWithTheText",
+         row("firefox: News", (std::uint64_t{9} << 32) + 100), focus_address("0x55004")},
+        {"FirstOfThreeSameTextWindows", row("foot: ~", same_text_id(700, 0)),
+         focus_address("0x57a")},
+        {"SecondOfThreeSameTextWindows", row("foot: ~", same_text_id(700, 1)),
+         focus_address("0x57b")},
+        {"ThirdOfThreeSameTextWindows", row("foot: ~", same_text_id(700, 2)),
+         focus_address("0x57c")},
+        {"FourthOfThreeFallsBackToTheFirst", row("foot: ~", same_text_id(700, 3)),
+         focus_address("0x57a")},
+        {"NoPidIsNamedByAddressEvenAlone", row("Xwayland: menu", same_text_id(-1, 0)),
+         focus_address("0x57d")},
+        {"NoPidWithoutMatchingTextIsNamedByPid", row("Xwayland: gone", same_text_id(-1, 0)),
+         focus_request("4294967295"), true},
+        {"PidZeroIsNamedByAddress", row("steam: Friends", 0), focus_address("0x57e")},
+        {"AbsentIdIsPidZero", row("steam: Friends", std::nullopt), focus_address("0x57e")},
+        {"AddressOfSeventeenHexDigitsIsNotSent", row("foot: wide", 702), focus_request("702")},
+        {"AddressOfSixteenHexDigitsIsSent", row("foot: narrow", 702),
+         focus_address("0x1234567890abcdef")},
     };
 }
 
@@ -95,7 +131,7 @@ TEST_P(WindowChoice, ListFirstThenTheChosenWindowByAddressOrItsProcessByPid) {
     ASSERT_TRUE(chosen.selected) << chosen.selected.error();
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(simulator.requests(), list_then(c.focus));
-    EXPECT_EQ(chosen.err, "");
+    EXPECT_EQ(chosen.err, c.refused ? "Sed: DispatchRejected(\"No such window found\")\n" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowChoice, ::testing::ValuesIn(choice_cases()),
@@ -112,6 +148,35 @@ TEST(WindowChoiceListFails, TheProcessIsNamedByPidAndTheFailedListSaysNothing) {
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(simulator.requests(), list_then(focus_request("100")));
     EXPECT_EQ(chosen.err, "");
+}
+
+TEST(SameTextWindows, EachRowCarriesItsOrdinalAndReachesItsOwnWindow) {
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(session()))));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    auto rows = host.query("foot: ~", QUERY_TIMEOUT);
+    ASSERT_TRUE(rows) << rows.error();
+    std::vector<Row> same;
+    for (const Row& r : rows.value()) {
+        if (r.description == "foot: ~" && r.id && static_cast<std::uint32_t>(*r.id) == 700) {
+            same.push_back(r);
+        }
+    }
+    ASSERT_EQ(same.size(), 3u);
+    std::vector<std::string> focused;
+    for (std::uint64_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(same[k].id, same_text_id(700, k));
+        simulator.clear_requests();
+        Chosen chosen = choose(host, same[k]);
+        ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+        EXPECT_EQ(chosen.err, "");
+        const std::vector<std::string> requests = simulator.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        focused.push_back(requests[1]);
+    }
+    EXPECT_EQ(focused, (std::vector<std::string>{focus_address("0x57a"), focus_address("0x57b"),
+                                                 focus_address("0x57c")}));
 }
 
 // A session of today's compositor: the socket under the runtime directory,
