@@ -1,0 +1,153 @@
+#!/usr/bin/env python3
+"""Opens the windows of a session users have, on the compositor of this
+environment, and writes what it made to OUT_DIR/windows.json (role, address,
+title, class of each). Every window is placed through the compositor's own
+dispatchers and checked where it landed, so a later check that fails is about
+the plugin, not about the scene.
+   windows.py OUT_DIR
+"""
+
+import json
+import os
+import subprocess
+import sys
+import time
+
+import hypr
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+HOLD = os.path.join(HERE, "hold-title")
+
+# 300 characters, letters beyond ASCII among them.
+LONG_TITLE = ("A very long title: " + "Zürich–Genève 0123456789 " * 12)[:300]
+
+# (role, title, workspace) of the plain foot terminals, in opening order.
+TERMINALS = [
+    ("home", "htop", 1),
+    ("utf8", "Grüße aus Köln — naïve café", 1),
+    ("emoji", "🦊 fox 🚀 launch 日本語", 1),
+    ("quotes", "say \"hi\" to 'everyone'", 1),
+    ("backslash", "C:\\Users\\tessaly\\notes.txt", 1),
+    ("long", LONG_TITLE, 1),
+]
+FILLERS = ["ssh build-host", "man tessaly-pick", "python3", "git log --oneline",
+           "cargo build --release", "top", "less /var/log/syslog", "ranger ~/Downloads",
+           "nvim src/lib.cpp", "cmus", "weechat"]
+
+children = []
+
+
+def spawn(argv):
+    children.append(subprocess.Popen(argv, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+
+def wait_titled(title, count=1):
+    """The addresses of the windows with this title, once there are `count`."""
+    def probe():
+        found = [c["address"] for c in hypr.clients() if c["title"] == title]
+        return found if len(found) >= count else None
+    return hypr.wait_until(f"{count} window(s) titled {title!r}", probe)
+
+
+def window(address):
+    return next(c for c in hypr.clients() if c["address"] == address)
+
+
+def foot(title, *extra):
+    spawn(["foot", *extra, HOLD, title])
+    return wait_titled(title)[0]
+
+
+def main():
+    out_dir = sys.argv[1]
+    made = []
+    checks = hypr.Checks(os.environ["TESSALY_SESSION"])
+
+    def keep(role, address):
+        w = window(address)
+        made.append({"role": role, "address": address, "title": w["title"], "class": w["class"]})
+        return w
+
+    hypr.focus_workspace(1)
+    for role, title, _ in TERMINALS:
+        keep(role, foot(title))
+
+    # One terminal server, two windows with the same title: one process, two
+    # windows that only their address tells apart.
+    spawn(["foot", "--server"])
+    hypr.wait_until("the foot server's socket", lambda: any(
+        n.startswith("foot-") for n in os.listdir(os.environ["XDG_RUNTIME_DIR"])))
+    spawn(["footclient", HOLD, "~"])
+    wait_titled("~")
+    spawn(["footclient", HOLD, "~"])
+    first, second = wait_titled("~", 2)
+    keep("same-title-first", first)
+    keep("same-title-second", second)
+
+    # X11 programs under Xwayland, started by the compositor, which gives them
+    # its X display.
+    for role, program in (("xeyes", "xeyes"), ("xclock", "xclock")):
+        hypr.dispatch("hl.dsp.exec_cmd(%s)" % hypr.lua_string(program))
+        w = keep(role, wait_titled(program)[0])
+        checks.record(w["xwayland"] is True, f"scene: {program} runs under Xwayland")
+
+    address = foot("floating calculator")
+    hypr.focus_window(address)
+    hypr.dispatch('hl.dsp.window.float({ action = "toggle" })')
+    w = keep("floating", address)
+    checks.record(w["floating"] is True, "scene: a floating window")
+
+    address = foot("mutt: inbox (3 new)")
+    hypr.focus_window(address)
+    hypr.dispatch('hl.dsp.window.move({ workspace = "name:mail" })')
+    w = keep("named-workspace", address)
+    checks.record(w["workspace"].get("name") == "mail",
+                  "scene: a window on the named workspace 'mail'", json.dumps(w["workspace"]))
+    hypr.focus_workspace(1)
+
+    address = foot("scratchpad notes")
+    hypr.focus_window(address)
+    hypr.dispatch('hl.dsp.window.move({ workspace = "special:scratch" })')
+    w = keep("special-workspace", address)
+    checks.record(w["workspace"].get("name") == "special:scratch",
+                  "scene: a window on the special workspace 'scratch'", json.dumps(w["workspace"]))
+    hypr.focus_workspace(1)
+
+    # A group: the second window opens into the group the focused one made.
+    hypr.focus_workspace(2)
+    left = foot("group left: make test")
+    hypr.focus_window(left)
+    hypr.dispatch("hl.dsp.group.toggle()")
+    right = foot("group right: journalctl -f")
+    keep("group-left", left)
+    w = keep("group-right", right)
+    checks.record(sorted(w["grouped"]) == sorted([left, right]), "scene: a group of two windows",
+                  json.dumps(w["grouped"]))
+
+    hypr.focus_workspace(3)
+    address = foot("maximized: vim README.md")
+    hypr.focus_window(address)
+    hypr.dispatch("hl.dsp.window.fullscreen({ mode = 1 })")
+    w = keep("maximized", address)
+    checks.record(w["fullscreen"] == 1, "scene: a maximized window",
+                  f"fullscreen {w['fullscreen']!r}")
+
+    hypr.focus_workspace(4)
+    for i, title in enumerate(FILLERS):
+        keep(f"filler-{i}", foot(title))
+
+    hypr.focus_workspace(1)
+    hypr.focus_window(made[0]["address"])
+
+    raw = hypr.clients_raw()
+    checks.record(len(hypr.clients()) >= 25, "scene: 25 windows or more", f"{len(hypr.clients())}")
+    checks.record(len(raw) > 8192, "scene: the window list is longer than 8192 bytes", f"{len(raw)}")
+    with open(os.path.join(out_dir, "windows.json"), "w", encoding="utf-8") as f:
+        json.dump(made, f, ensure_ascii=False, indent=1)
+    with open(os.path.join(out_dir, "pids"), "w") as f:
+        f.write("\n".join(str(c.pid) for c in children) + "\n")
+
+
+if __name__ == "__main__":
+    main()
