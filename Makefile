@@ -8,8 +8,10 @@ SMOKE_SECONDS ?= 30
 
 # What the demo runs, and nothing else.
 DEMO_TARGETS = tessaly tessaly-host compositor-sim
+# What the real compositor's guest runs.
+GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 
-.PHONY: all build test package bench compare-fzf demo sanitize fuzz fuzz-smoke audit clean
+.PHONY: all build test package bench compare-fzf demo real-compositor sanitize fuzz fuzz-smoke audit clean
 
 all: build
 
@@ -48,6 +50,13 @@ demo:
 	@test -f build/build.ninja || cmake --preset default -DBUILD_TESTING=OFF
 	cmake --build build -j $(JOBS) --target $(DEMO_TARGETS)
 	scripts/demo
+
+# Today's Hyprland in a virtual machine, against this build (see README).
+real-compositor:
+	@scripts/install-deps real-compositor
+	@test -f build/build.ninja || cmake --preset default -DBUILD_TESTING=OFF
+	cmake --build build -j $(JOBS) --target $(GUEST_TARGETS)
+	scripts/real-compositor build
 
 sanitize:
 	@scripts/install-deps sanitize

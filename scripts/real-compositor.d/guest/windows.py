@@ -21,14 +21,14 @@ HOLD = os.path.join(HERE, "hold-title")
 # 300 characters, letters beyond ASCII among them.
 LONG_TITLE = ("A very long title: " + "Zürich–Genève 0123456789 " * 12)[:300]
 
-# (role, title, workspace) of the plain foot terminals, in opening order.
+# (role, title) of the plain foot terminals on workspace 1, in opening order.
 TERMINALS = [
-    ("home", "htop", 1),
-    ("utf8", "Grüße aus Köln — naïve café", 1),
-    ("emoji", "🦊 fox 🚀 launch 日本語", 1),
-    ("quotes", "say \"hi\" to 'everyone'", 1),
-    ("backslash", "C:\\Users\\tessaly\\notes.txt", 1),
-    ("long", LONG_TITLE, 1),
+    ("home", "htop"),
+    ("utf8", "Grüße aus Köln — naïve café"),
+    ("emoji", "🦊 fox 🚀 launch 日本語"),
+    ("quotes", "say \"hi\" to 'everyone'"),
+    ("backslash", "C:\\Users\\tessaly\\notes.txt"),
+    ("long", LONG_TITLE),
 ]
 FILLERS = ["ssh build-host", "man tessaly-pick", "python3", "git log --oneline",
            "cargo build --release", "top", "less /var/log/syslog", "ranger ~/Downloads",
@@ -54,6 +54,14 @@ def window(address):
     return next(c for c in hypr.clients() if c["address"] == address)
 
 
+def hide_special():
+    for monitor in json.loads(hypr.request("j/monitors")):
+        name = (monitor.get("specialWorkspace") or {}).get("name", "")
+        if name.startswith("special:"):
+            hypr.dispatch("hl.dsp.workspace.toggle_special(%s)"
+                          % hypr.lua_string(name[len("special:"):]))
+
+
 def foot(title, *extra):
     spawn(["foot", *extra, HOLD, title])
     return wait_titled(title)[0]
@@ -64,13 +72,14 @@ def main():
     made = []
     checks = hypr.Checks(os.environ["TESSALY_SESSION"])
 
-    def keep(role, address):
+    def keep(role, address, workspace="1"):
         w = window(address)
-        made.append({"role": role, "address": address, "title": w["title"], "class": w["class"]})
+        made.append({"role": role, "address": address, "title": w["title"], "class": w["class"],
+                     "workspace": workspace})
         return w
 
     hypr.focus_workspace(1)
-    for role, title, _ in TERMINALS:
+    for role, title in TERMINALS:
         keep(role, foot(title))
 
     # One terminal server, two windows with the same title: one process, two
@@ -101,7 +110,7 @@ def main():
     address = foot("mutt: inbox (3 new)")
     hypr.focus_window(address)
     hypr.dispatch('hl.dsp.window.move({ workspace = "name:mail" })')
-    w = keep("named-workspace", address)
+    w = keep("named-workspace", address, "mail")
     checks.record(w["workspace"].get("name") == "mail",
                   "scene: a window on the named workspace 'mail'", json.dumps(w["workspace"]))
     hypr.focus_workspace(1)
@@ -109,9 +118,12 @@ def main():
     address = foot("scratchpad notes")
     hypr.focus_window(address)
     hypr.dispatch('hl.dsp.window.move({ workspace = "special:scratch" })')
-    w = keep("special-workspace", address)
+    w = keep("special-workspace", address, "special:scratch")
     checks.record(w["workspace"].get("name") == "special:scratch",
                   "scene: a window on the special workspace 'scratch'", json.dumps(w["workspace"]))
+    # Moving a window there shows the special workspace, and new windows
+    # would open on it until it is hidden again.
+    hide_special()
     hypr.focus_workspace(1)
 
     # A group: the second window opens into the group the focused one made.
@@ -120,8 +132,8 @@ def main():
     hypr.focus_window(left)
     hypr.dispatch("hl.dsp.group.toggle()")
     right = foot("group right: journalctl -f")
-    keep("group-left", left)
-    w = keep("group-right", right)
+    keep("group-left", left, "2")
+    w = keep("group-right", right, "2")
     checks.record(sorted(w["grouped"]) == sorted([left, right]), "scene: a group of two windows",
                   json.dumps(w["grouped"]))
 
@@ -129,17 +141,21 @@ def main():
     address = foot("maximized: vim README.md")
     hypr.focus_window(address)
     hypr.dispatch("hl.dsp.window.fullscreen({ mode = 1 })")
-    w = keep("maximized", address)
+    w = keep("maximized", address, "3")
     checks.record(w["fullscreen"] == 1, "scene: a maximized window",
                   f"fullscreen {w['fullscreen']!r}")
 
     hypr.focus_workspace(4)
     for i, title in enumerate(FILLERS):
-        keep(f"filler-{i}", foot(title))
+        keep(f"filler-{i}", foot(title), "4")
 
     hypr.focus_workspace(1)
     hypr.focus_window(made[0]["address"])
 
+    placed = {c["address"]: c["workspace"].get("name") for c in hypr.clients()}
+    astray = [f"{w['role']} on {placed.get(w['address'])!r}" for w in made
+              if placed.get(w["address"]) != w["workspace"]]
+    checks.record(not astray, "scene: every window on its workspace", ", ".join(astray))
     raw = hypr.clients_raw()
     checks.record(len(hypr.clients()) >= 25, "scene: 25 windows or more", f"{len(hypr.clients())}")
     checks.record(len(raw) > 8192, "scene: the window list is longer than 8192 bytes", f"{len(raw)}")
