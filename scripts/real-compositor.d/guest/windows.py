@@ -62,9 +62,12 @@ def hide_special():
                           % hypr.lua_string(name[len("special:"):]))
 
 
-def foot(title, *extra):
-    spawn(["foot", *extra, HOLD, title])
-    return wait_titled(title)[0]
+def foot(*titles):
+    """Opens one terminal per title, all at once (each starts slowly under
+    emulation), and gives their addresses in the same order."""
+    for title in titles:
+        spawn(["foot", HOLD, title])
+    return [wait_titled(title)[0] for title in titles]
 
 
 def main():
@@ -79,8 +82,8 @@ def main():
         return w
 
     hypr.focus_workspace(1)
-    for role, title in TERMINALS:
-        keep(role, foot(title))
+    for (role, _), address in zip(TERMINALS, foot(*(title for _, title in TERMINALS))):
+        keep(role, address)
 
     # One terminal server, two windows with the same title: one process, two
     # windows that only their address tells apart.
@@ -88,57 +91,56 @@ def main():
     hypr.wait_until("the foot server's socket", lambda: any(
         n.startswith("foot-") for n in os.listdir(os.environ["XDG_RUNTIME_DIR"])))
     spawn(["footclient", HOLD, "~"])
-    wait_titled("~")
     spawn(["footclient", HOLD, "~"])
     first, second = wait_titled("~", 2)
     keep("same-title-first", first)
     keep("same-title-second", second)
 
     # X11 programs under Xwayland, started by the compositor, which gives them
-    # its X display.
-    for role, program in (("xeyes", "xeyes"), ("xclock", "xclock")):
+    # its X display. One at a time: two X windows mapping at once under
+    # emulation have ended the compositor.
+    for program in ("xeyes", "xclock"):
         hypr.dispatch("hl.dsp.exec_cmd(%s)" % hypr.lua_string(program))
-        w = keep(role, wait_titled(program)[0])
+        w = keep(program, wait_titled(program)[0])
         checks.record(w["xwayland"] is True, f"scene: {program} runs under Xwayland")
 
-    address = foot("floating calculator")
-    hypr.focus_window(address)
+    # Three windows opened here, then each moved or changed through the
+    # focus, as a user does with a key binding.
+    floating, mail, scratch = foot("floating calculator", "mutt: inbox (3 new)",
+                                   "scratchpad notes")
+    hypr.focus_window(floating)
     hypr.dispatch('hl.dsp.window.float({ action = "toggle" })')
-    w = keep("floating", address)
+    w = keep("floating", floating)
     checks.record(w["floating"] is True, "scene: a floating window")
 
-    address = foot("mutt: inbox (3 new)")
-    hypr.focus_window(address)
+    hypr.focus_window(mail)
     hypr.dispatch('hl.dsp.window.move({ workspace = "name:mail" })')
-    w = keep("named-workspace", address, "mail")
+    w = keep("named-workspace", mail, "mail")
     checks.record(w["workspace"].get("name") == "mail",
                   "scene: a window on the named workspace 'mail'", json.dumps(w["workspace"]))
-    hypr.focus_workspace(1)
 
-    address = foot("scratchpad notes")
-    hypr.focus_window(address)
+    hypr.focus_window(scratch)
     hypr.dispatch('hl.dsp.window.move({ workspace = "special:scratch" })')
-    w = keep("special-workspace", address, "special:scratch")
+    w = keep("special-workspace", scratch, "special:scratch")
     checks.record(w["workspace"].get("name") == "special:scratch",
                   "scene: a window on the special workspace 'scratch'", json.dumps(w["workspace"]))
     # Moving a window there shows the special workspace, and new windows
     # would open on it until it is hidden again.
     hide_special()
-    hypr.focus_workspace(1)
 
     # A group: the second window opens into the group the focused one made.
     hypr.focus_workspace(2)
-    left = foot("group left: make test")
+    [left] = foot("group left: make test")
     hypr.focus_window(left)
     hypr.dispatch("hl.dsp.group.toggle()")
-    right = foot("group right: journalctl -f")
+    [right] = foot("group right: journalctl -f")
     keep("group-left", left, "2")
     w = keep("group-right", right, "2")
     checks.record(sorted(w["grouped"]) == sorted([left, right]), "scene: a group of two windows",
                   json.dumps(w["grouped"]))
 
     hypr.focus_workspace(3)
-    address = foot("maximized: vim README.md")
+    [address] = foot("maximized: vim README.md")
     hypr.focus_window(address)
     hypr.dispatch("hl.dsp.window.fullscreen({ mode = 1 })")
     w = keep("maximized", address, "3")
@@ -146,8 +148,8 @@ def main():
                   f"fullscreen {w['fullscreen']!r}")
 
     hypr.focus_workspace(4)
-    for i, title in enumerate(FILLERS):
-        keep(f"filler-{i}", foot(title), "4")
+    for i, address in enumerate(foot(*FILLERS)):
+        keep(f"filler-{i}", address, "4")
 
     hypr.focus_workspace(1)
     hypr.focus_window(made[0]["address"])
