@@ -1,6 +1,7 @@
 #include "search/search.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "boundary/owned.hpp"
@@ -8,22 +9,19 @@
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
 #include "fuzzy/matcher.hpp"
+#include "search/arranged_rows.hpp"
 #include "search/row_id.hpp"
+#include "search/row_title.hpp"
+#include "search/typed_words.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::search {
 
 using boundary::Owned;
 
-namespace {
-
-constexpr std::string_view ROW_TITLE = "Hyprland";
-
-}  // namespace
-
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
                                               const CancelSignal* cancel,
-                                              settings::RowSettings) {
+                                              settings::RowSettings settings) {
     Owned<boundary::AbiString> typed(input);
     const std::string_view pattern = boundary::text_of(typed.get());
 
@@ -36,13 +34,17 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
 
     const fuzzy::VorloMatcherV2 scorer;
     // The typed text's case rule and byte form are worked out once, not per window.
-    const fuzzy::PreparedPattern prepared = scorer.prepare(pattern);
+    const TypedText typed_text(scorer, pattern, settings.words_any_order);
+    ArrangedRows arranged(settings, !typed_text.empty());
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
     // The windows' text is read where the list holds it; only a matching
     // window's text is copied, into its row.
     SameTextOrdinals ordinals(windows.value().size());
     while (const compositor::WindowView* window = windows.value().next_view()) {
-        if (window->class_.empty() && window->title.empty()) {
+        if ((window->class_.empty() && window->title.empty()) ||
+            !arranged.lists(window->focus_history_id, window->workspace.name)) {
+            // Every window is counted, rows or not, so the ordinals agree
+            // with the selection's count whatever the settings leave out.
             ordinals.note(*window, false);
             continue;
         }
@@ -50,19 +52,22 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         // in place and, on a match, it becomes the description as it is.
         Owned<boundary::AbiString> text(
             boundary::concat({window->class_, SEPARATOR, window->title}));
-        const bool matches = scorer.fuzzy_match(boundary::text_of(text.get()), prepared).has_value();
-        const std::uint32_t ordinal = ordinals.note(*window, matches);
-        if (!matches) {
+        const std::optional<std::int64_t> score = typed_text.score(boundary::text_of(text.get()));
+        const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
+        if (!score) {
             continue;
         }
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
-        Owned<boundary::AbiString> title(boundary::make_string(ROW_TITLE));
+        const TitlePieces shown = row_title(settings, window->workspace.name);
+        Owned<boundary::AbiString> title(boundary::concat({shown.lead, shown.name}));
         Owned<boundary::Match> row(boundary::make_match(
             title.release(), boundary::some(text.release()), boundary::some(icon.release()),
             boundary::some(row_id(window->pid, ordinal))));
         boundary::push(rows.get(), row.get());
         row.release();
+        arranged.note({window->focus_history_id, *score});
     }
+    arranged.arrange(rows.get());
     return rows.release();
 }
 

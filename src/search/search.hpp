@@ -1,6 +1,6 @@
 #pragma once
 // The window search: the typed text in, one result row per matching window
-// out, in the compositor's order.
+// out, in the compositor's order unless the row settings order them otherwise.
 
 #include "boundary/records.hpp"
 #include "core/cancel.hpp"
@@ -16,8 +16,10 @@ namespace tessaly::search {
 // condition, never a failure of the job. A reply that is not a valid window
 // list is said on one line of standard error. Once `cancel` is raised the
 // search is unwanted: it stops waiting for the compositor and gives an empty
-// list without a word. `rows` choose, order and title the rows; with the
-// defaults they are exactly as above.
+// list without a word. With the default `rows` that is all, and the rows
+// follow the compositor's order; other settings leave windows out, score the
+// typed text as words, title rows by workspace and order them by recency and
+// score (arranged_rows.hpp); a row keeps the id the compositor's order gives it.
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
                                               const CancelSignal* cancel = nullptr,
                                               settings::RowSettings rows = {});

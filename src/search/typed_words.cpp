@@ -13,10 +13,10 @@ constexpr char BLANK = ' ';
 TypedText::TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed,
                      bool words_any_order)
     : scorer_(scorer),
+      whole_(scorer.prepare(typed)),
       by_words_(words_any_order && typed.find(BLANK) != std::string_view::npos),
       empty_(typed.empty()) {
     if (!by_words_) {
-        words_.push_back(scorer.prepare(typed));
         return;
     }
     std::size_t start = 0;
@@ -31,7 +31,7 @@ TypedText::TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed
 
 std::optional<std::int64_t> TypedText::score(std::string_view text) const {
     if (!by_words_) {
-        return scorer_.fuzzy_match(text, words_.front());
+        return scorer_.fuzzy_match(text, whole_);
     }
     std::int64_t sum = 0;
     for (const fuzzy::PreparedPattern& word : words_) {

@@ -31,6 +31,8 @@ class TypedText {
 
   private:
     const fuzzy::VorloMatcherV2& scorer_;
+    fuzzy::PreparedPattern whole_;
+    // Empty unless the text is scored as words.
     std::vector<fuzzy::PreparedPattern> words_;
     bool by_words_;
     bool empty_;

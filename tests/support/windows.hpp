@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ struct Window {
     std::int32_t pid = 0;
     // Empty: "0x5500" followed by the window's index in its list.
     std::string address = {};
+    // The workspace's name; its id is the name when that is a number, else -1.
+    std::string workspace = "1";
+    // "focusHistoryID", left out when none.
+    std::optional<std::int64_t> focus_history_id = std::nullopt;
 };
 
 // `text` as a JSON string; UTF-8 passes through unchanged.
@@ -43,6 +48,15 @@ inline std::string json_text(std::string_view text) {
     return out + "\"";
 }
 
+// A workspace object as the compositor writes it: numbered ones by their
+// number, named and special ones with an id below zero.
+inline std::string workspace_json(const std::string& name) {
+    const bool numbered =
+        !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+    return "{\"id\": " + (numbered ? name : std::string("-1")) + ", \"name\": " + json_text(name) +
+           "}";
+}
+
 inline std::string clients_json(const std::vector<Window>& windows) {
     std::string out = "[";
     for (std::size_t i = 0; i < windows.size(); ++i) {
@@ -52,13 +66,18 @@ inline std::string clients_json(const std::vector<Window>& windows) {
         out += i == 0 ? "\n" : ",\n";
         out += "{\"address\": " + address +
                ", \"mapped\": true, \"hidden\": false, \"at\": [0, 0], \"size\": [800, 600]"
-               ", \"workspace\": {\"id\": 1, \"name\": \"1\"}, \"floating\": false"
+               ", \"workspace\": " +
+               workspace_json(w.workspace) +
+               ", \"floating\": false"
                ", \"monitor\": 0, \"class\": " +
                json_text(w.class_) + ", \"title\": " + json_text(w.title) +
                ", \"initialClass\": " + json_text(w.class_) +
                ", \"initialTitle\": " + json_text(w.title) + ", \"pid\": " + std::to_string(w.pid) +
                ", \"xwayland\": false, \"pinned\": false, \"fullscreen\": false"
-               ", \"fullscreenMode\": 0, \"grouped\": [], \"swallowing\": \"0x0\"}";
+               ", \"fullscreenMode\": 0, \"grouped\": [], \"swallowing\": \"0x0\"" +
+               (w.focus_history_id ? ", \"focusHistoryID\": " + std::to_string(*w.focus_history_id)
+                                   : std::string()) +
+               "}";
     }
     return out + "\n]";
 }
