@@ -351,5 +351,70 @@ TEST(RowSettingsChoice, TheFirstRowInRecentOrderFocusesItsWindow) {
     }
 }
 
+// Two terminal windows of one process, both titled "~": the second's row
+// carries its ordinal above bit 31, counted in the compositor's list over
+// every window, rows or not, so the choice finds the same window whatever the
+// settings reorder or leave out.
+struct OrdinalCase {
+    std::string name;
+    std::string settings;
+    std::vector<Row> rows;
+    std::size_t chosen;
+    std::string focus;
+};
+
+void PrintTo(const OrdinalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+constexpr std::uint64_t SECOND = std::uint64_t{1} << 32;
+
+std::vector<OrdinalCase> ordinal_cases() {
+    const Row first = row("foot: ~", "foot", 300);
+    const Row second = row("foot: ~", "foot", 300 ^ SECOND);
+    const Row other = row("kitty: htop", "kitty", 400);
+    const std::string by_first = "j/dispatch focuswindow address:0x55000";
+    const std::string by_second = "j/dispatch focuswindow address:0x55002";
+    return {
+        {"ListsOrder", "", {first, other, second}, 0, by_first},
+        {"RecentPutsTheSecondFirst", "order: Recent", {second, first, other}, 0, by_second},
+        {"FocusedHiddenKeepsTheFirst", "focused_window: Hidden", {first, other}, 0, by_first},
+        {"ScratchpadHiddenKeepsTheSecondsOrdinal",
+         "special_workspaces: Hidden",
+         {other, second},
+         1,
+         by_second},
+        {"RecentAndScratchpadHidden",
+         "order: Recent, special_workspaces: Hidden",
+         {second, other},
+         0,
+         by_second},
+    };
+}
+
+class RowSettingsOrdinals : public ::testing::TestWithParam<OrdinalCase> {};
+
+TEST_P(RowSettingsOrdinals, TheChosenRowFocusesItsOwnWindow) {
+    const OrdinalCase& c = GetParam();
+    const std::vector<Window> terminals = {
+        window("foot", "~", 300, "special:term", 1),
+        window("kitty", "htop", 400, "1", NO_HISTORY),
+        window("foot", "~", 300, "2", 0),
+    };
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(terminals))));
+    const SettingsFile file(c.settings);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const std::vector<Row> rows = rows_after_init(host, file.dir(), "");
+    ASSERT_EQ(rows_shown(rows), rows_shown(c.rows));
+    simulator.clear_requests();
+    const Chosen choice = choose(host, rows.at(c.chosen));
+    ASSERT_TRUE(choice.selected) << choice.selected.error();
+    EXPECT_EQ(simulator.requests(), list_then(c.focus));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowSettingsOrdinals, ::testing::ValuesIn(ordinal_cases()),
+                         [](const auto& info) { return info.param.name; });
+
 }  // namespace
 }  // namespace tessaly::host
