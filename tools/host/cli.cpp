@@ -28,7 +28,7 @@ std::vector<OptionSpec> options_for(Verb verb) {
             options.insert(options.end(), {{"--config", true}, {"--json", false}});
             break;
         case Verb::Select:
-            options.push_back({"--row", true});
+            options.insert(options.end(), {{"--config", true}, {"--row", true}});
             break;
     }
     return options;
@@ -165,13 +165,14 @@ std::string verb_help(Verb verb) {
                    "  --json         print one JSON array of objects with title, description,\n"
                    "                 icon, id and use_pango (null when absent)\n";
         case Verb::Select:
-            return "usage: tessaly-host select [--plugin PATH] [--row N] [--] TEXT\n"
+            return "usage: tessaly-host select [--plugin PATH] [--config DIR] [--row N] [--] TEXT\n"
                    "\n"
                    "Runs one search for TEXT, hands row N to handle_selection and prints the\n"
                    "result's variant: Close, Refresh, Copy or Stdout. Exits 1 when the search\n"
                    "has no row N, 2 when the plugin could not reach the compositor.\n"
                    "\n" +
-                   plugin + "  --row N        the row to choose, counting from 0 (default 0)\n";
+                   plugin + "  --config DIR   call init with DIR before searching\n" +
+                   "  --row N        the row to choose, counting from 0 (default 0)\n";
     }
     return {};
 }
@@ -193,8 +194,7 @@ std::string help_text(std::optional<Verb> verb) {
            "  query   run one search and print its rows\n"
            "  select  run one search and choose one of its rows\n"
            "\n" +
-           verb_help(Verb::Check) + "\n" + verb_help(Verb::Query) + "\n" +
-           verb_help(Verb::Select) +
+           verb_help(Verb::Check) + "\n" + verb_help(Verb::Query) + "\n" + verb_help(Verb::Select) +
            "\n"
            "An option's value may follow it or an '=' (--row 2, --row=2); '--' ends the\n"
            "options, so a TEXT may begin with '-'.\n"
