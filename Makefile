@@ -11,7 +11,8 @@ DEMO_TARGETS = tessaly tessaly-host compositor-sim
 # What the real compositor's guest runs.
 GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 
-.PHONY: all build test package bench compare-fzf demo real-compositor sanitize fuzz fuzz-smoke audit clean
+.PHONY: all build test package bench compare-fzf demo real-compositor sanitize fuzz fuzz-smoke audit clean \
+	dist distribution-build arch-package
 
 all: build
 
@@ -32,6 +33,22 @@ package:
 	@scripts/install-deps package
 	@$(MAKE) --no-print-directory build
 	cmake --build build --target package
+
+# build/tessaly-<version>.tar.gz: every file git tracks at HEAD.
+dist:
+	@scripts/install-deps dist
+	scripts/dist
+
+# The tarball built with Debian's flags, every test run, and two builds from
+# two places compared byte for byte.
+distribution-build:
+	@scripts/install-deps distribution-build
+	scripts/distribution-build
+
+# dist/arch/PKGBUILD run by makepkg on the tarball; ARCH_CHECK=1 runs its tests.
+arch-package:
+	@scripts/install-deps arch-package
+	scripts/arch-package
 
 bench:
 	@scripts/install-deps bench

@@ -12,6 +12,7 @@ add_custom_command(OUTPUT ${changelog}
   DEPENDS ${TESSALY_CHANGELOG}
   COMMENT "Compressing the changelog")
 add_custom_target(tessaly-changelog ALL DEPENDS ${changelog})
+add_dependencies(shipped tessaly-changelog tessaly)
 install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
@@ -32,7 +33,8 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # CPack calls ldconfig after install and removal for any library under a
 # subdirectory of /usr/lib, the plugin's private directory included, which
 # the dynamic linker never searches. Naming maintainer scripts of our own
-# turns that off; the files do not exist, so the package has none.
+# turns that off; the files do not exist (cpack warns that it cannot add
+# them), so the package has none.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postinst
                                        ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postrm)
 # Every file's time in the package is the latest release's, unless the
@@ -50,10 +52,11 @@ process. While you type, it lists the Hyprland compositor's windows whose
 class and title fuzzily match; when you pick a row, it asks the compositor
 to focus that window.
 
-The plugin is ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${TESSALY_PLUGIN_SUBDIR}/libtessaly.so. The tools beside it:
-tessaly-pick (the plugin as a window switcher in the terminal), tessaly-host
-(a reference launcher host), tessaly-filter (the plugin's fuzzy scorer over
-lines of text) and compositor-sim (a stand-in for the compositor's control
-socket).")
+The plugin is
+${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${TESSALY_PLUGIN_SUBDIR}/libtessaly.so.
+The tools beside it: tessaly-pick (the plugin as a window switcher in the
+terminal), tessaly-host (a reference launcher host), tessaly-filter (the
+plugin's fuzzy scorer over lines of text) and compositor-sim (a stand-in for
+the compositor's control socket).")
 
 include(CPack)

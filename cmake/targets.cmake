@@ -27,6 +27,10 @@ function(tessaly_plugin target)
   endif()
 endfunction()
 
+# `shipped` builds what an install installs and nothing else (no tests, no
+# benchmarks): the targets a package needs.
+add_custom_target(shipped)
+
 # tessaly_manpage(<name> <section> <summary>): the manual page man/<name>.<section>.scd,
 # written as compressed roff into build/man/ and installed under
 # mandir/man<section>. Needs scdoc.
@@ -41,6 +45,7 @@ function(tessaly_manpage name section summary)
     COMMENT "Writing the manual page ${name}(${section})"
     VERBATIM)
   add_custom_target(${name}-manpage ALL DEPENDS ${page})
+  add_dependencies(shipped ${name}-manpage)
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 
@@ -48,5 +53,6 @@ endfunction()
 # its manual page (man/<target>.1.scd, whose NAME line is the summary).
 function(tessaly_install_tool target summary)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  add_dependencies(shipped ${target})
   tessaly_manpage(${target} 1 ${summary})
 endfunction()
