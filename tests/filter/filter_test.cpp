@@ -195,10 +195,13 @@ TEST_F(Filter, SkipsAndCountsLinesThatAreNotUtf8) {
         "f\xED\xA0\x80 b\n"   // a surrogate
         "f \xE2\x80\x94 b\n"  // valid: an em dash
         "fb \xF0\x9F\x98";    // the last line, cut short
-    const Outcome r = run({"fb"}, input);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "foo bar\nf \xE2\x80\x94 b\n");
-    EXPECT_EQ(r.err, "tessaly-filter: skipped 5 lines that are not valid UTF-8\n");
+    // From a file (mapped) and through a pipe (read): the same lines.
+    for (const bool piped : {false, true}) {
+        const Outcome r = piped ? run_through_pipe({"fb"}, input) : run({"fb"}, input);
+        EXPECT_EQ(r.status, 0) << (piped ? "piped" : "from a file");
+        EXPECT_EQ(r.out, "foo bar\nf \xE2\x80\x94 b\n") << (piped ? "piped" : "from a file");
+        EXPECT_EQ(r.err, "tessaly-filter: skipped 5 lines that are not valid UTF-8\n");
+    }
 
     const Outcome one = run({"zz"}, "\xFF\n");
     EXPECT_EQ(one.status, 1);
@@ -224,11 +227,14 @@ TEST_F(Filter, AgreesWithTheScorerOverManyBlocks) {
         input += line + "\n";
         lines.push_back(std::move(line));
     }
-    const Outcome r = run({"--scores", "fox1"}, input);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, expected_output(lines, "fox1", true));
-    EXPECT_EQ(r.err, "tessaly-filter: skipped " + std::to_string(broken) +
-                         " lines that are not valid UTF-8\n");
+    for (const bool piped : {false, true}) {
+        const Outcome r = piped ? run_through_pipe({"--scores", "fox1"}, input)
+                                : run({"--scores", "fox1"}, input);
+        EXPECT_EQ(r.status, 0) << (piped ? "piped" : "from a file");
+        EXPECT_EQ(r.out, expected_output(lines, "fox1", true)) << (piped ? "piped" : "from a file");
+        EXPECT_EQ(r.err, "tessaly-filter: skipped " + std::to_string(broken) +
+                             " lines that are not valid UTF-8\n");
+    }
 }
 
 // Patterns with characters above ASCII go through the same block scan as

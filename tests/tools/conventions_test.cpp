@@ -189,6 +189,19 @@ TEST(Filter, OptionsMayFollowThePattern) {
     EXPECT_NE(run.out.find("\txa\n"), std::string::npos) << run.out;
 }
 
+// A file on standard input is read from where its descriptor stands, and left
+// at its end, as reading it would: the shell's `{ ...; } < file` sees the same.
+TEST(Filter, AFileOnStandardInputIsReadFromItsOffsetAndLeftAtItsEnd) {
+    const std::string file = testing::TempDir() + "tessaly-filter-offset-" + std::to_string(::getpid());
+    const ProgramRun run = run_program(
+        "sh", {"-c",
+               "printf 'ab first\\nab second\\nzz\\n' >\"$1\" && "
+               "{ read -r skipped; \"$0\" ab; echo \"after: $(cat)\"; } <\"$1\"; rm -f \"$1\"",
+               TESSALY_FILTER_BINARY, file});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "ab second\nafter: \n");
+}
+
 TEST(Filter, DoubleDashEndsTheOptions) {
     const ProgramRun run = run_program(TESSALY_FILTER_BINARY, {"--", "--help"});
     // "--help" is the pattern; standard input is empty, so nothing matches.

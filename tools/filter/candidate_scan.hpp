@@ -6,7 +6,15 @@
 // matches only itself, byte for byte. So skipping the lines that fail the byte
 // test never drops one the scorer would keep; for an ASCII pattern the test
 // is exact (an ASCII byte in UTF-8 is always that character).
+//
+// The scan does not walk the lines: it searches the whole block for the
+// pattern's rarest byte (a memchr, or a vector compare for a letter of either
+// case), so stretches of lines without it cost one pass at memory speed, and
+// only a line that holds that byte is tested for the whole pattern. Which
+// byte is rarest is read off the input itself: "x" is rare in prose and in
+// every line of a browser's windows.
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -25,12 +33,25 @@ class CandidateScan {
     // subsequence, or end. The byte before `end` must be a newline.
     const char* first_candidate(const char* p, const char* end) const;
 
+    // Chooses the pattern byte the scan searches for by how often each turns
+    // up in `sample` (the first bytes of the input; both cases of a letter
+    // counted). Until then it is the one least often met in text at large.
+    void learn_from(std::string_view sample);
+
+    // The index in the pattern of the byte the scan searches for.
+    std::size_t rarest() const { return rarest_; }
+
   private:
     struct Wanted {
         fuzzy::FoldedBytes bytes;
         fuzzy::FoldedChar one;
     };
+
+    const char* find_rarest(const char* p, const char* end) const;
+    bool holds_pattern(const char* line, const char* line_end) const;
+
     std::vector<Wanted> wanted_;
+    std::size_t rarest_ = 0;
 };
 
 }  // namespace tessaly::filter
