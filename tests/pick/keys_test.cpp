@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ std::string name_of(Action a) {
             return "Clear";
         case Action::DeleteWord:
             return "DeleteWord";
+        case Action::DeleteToEnd:
+            return "DeleteToEnd";
         case Action::Left:
             return "Left";
         case Action::Right:
@@ -112,7 +115,19 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"PageUpPageDownDelete", "\x1b[5~\x1b[6~\x1b[3~",
                 {key(Action::PageUp), key(Action::PageDown), key(Action::DeleteForward)}},
         KeyCase{"EscPressedTwice", "\x1b\x1b[A", {key(Action::Leave), key(Action::Up)}},
-        KeyCase{"UnusedKeysMeanNothing", "\t\x01\x1b[2~\x1b[Z\x1bx" "a", {insert("a")}},
+        KeyCase{"CtrlAAndCtrlEGoToTheEndsCtrlKDeletesToTheEnd", "\x01\x05\x0b",
+                {key(Action::Home), key(Action::End), key(Action::DeleteToEnd)}},
+        KeyCase{"UnusedKeysMeanNothing", "\t\x02\x1b[2~\x1b[Z\x1bx" "a", {insert("a")}},
+        KeyCase{"APasteIsTextItsLineEndsNewlines", "\x1b[200~ki\rh\r\nt\n\x1b[201~",
+                {insert("ki\nh\nt\n")}},
+        KeyCase{"EnterInAPasteIsTextEnterAfterItChooses", "\x1b[200~\r\x1b[201~\r",
+                {insert("\n"), key(Action::Choose)}},
+        KeyCase{"APasteKeepsTabsAndDropsOtherControls",
+                "\x1b[200~a\tb\x1b[Ac\x03\x7f\xc2\x9b" "d\x1b[201~", {insert("a\tb[Acd")}},
+        KeyCase{"APasteDropsBrokenBytes", "\x1b[200~a\xff" "b\xe6\x9d" "c\x1b[201~", {insert("abc")}},
+        KeyCase{"KeysAroundAPasteKeepTheirOrder", "x\x1b[200~\x1b[A\x1b[201~\x1b[Ay",
+                {insert("x[A"), key(Action::Up), insert("y")}},
+        KeyCase{"AnEmptyPasteIsNothing", "\x1b[200~\x1b[201~", {}},
         KeyCase{"TextAroundAKeyStaysInOrder", "ab\x1b[Dc",
                 {insert("ab"), key(Action::Left), insert("c")}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -143,6 +158,60 @@ TEST(SplitInput, ALoneEscapeIsEscOnceTheWaitIsOver) {
     EXPECT_TRUE(reader.holds_partial());
     EXPECT_EQ(describe(reader.expire()), describe({key(Action::Leave)}));
     EXPECT_FALSE(reader.holds_partial());
+}
+
+TEST(SplitInput, APasteCutAnywhereIsOneInsert) {
+    const std::string paste = "\x1b[200~fire\rfox\x1b[201~";
+    for (std::size_t cut = 1; cut < paste.size(); ++cut) {
+        KeyReader reader;
+        std::vector<Key> keys = reader.feed(paste.substr(0, cut));
+        for (const Key& k : reader.feed(paste.substr(cut))) {
+            keys.push_back(k);
+        }
+        EXPECT_EQ(describe(keys), describe({insert("fire\nfox")})) << "cut after " << cut;
+    }
+}
+
+// Inside a paste an escape byte is the paste's own: no wait makes it Esc.
+TEST(SplitInput, APasteWaitsForItsEnd) {
+    KeyReader reader;
+    EXPECT_TRUE(reader.feed("\x1b[200~ab\x1b").empty());
+    EXPECT_FALSE(reader.holds_partial());
+    EXPECT_TRUE(reader.expire().empty());
+    EXPECT_TRUE(reader.feed("\x1b[201").empty());
+    EXPECT_EQ(describe(reader.feed("~\x1b")), describe({insert("ab")}));
+    EXPECT_TRUE(reader.holds_partial());
+    EXPECT_EQ(describe(reader.expire()), describe({key(Action::Leave)}));
+}
+
+TEST(SplitInput, AMebibytePasteInTerminalSizedReadsIsOneInsert) {
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        text += "line " + std::to_string(i) + " \xe6\x9d\xb1\r";
+    }
+    const std::string bytes = "\x1b[200~" + text + "\x1b[201~\x1b[B";
+    KeyReader reader;
+    std::vector<Key> keys;
+    for (std::size_t at = 0; at < bytes.size(); at += 4096) {
+        for (Key& k : reader.feed(std::string_view(bytes).substr(at, 4096))) {
+            keys.push_back(std::move(k));
+        }
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    std::string expected = text;
+    std::replace(expected.begin(), expected.end(), '\r', '\n');
+    EXPECT_EQ(keys[0].action, Action::Insert);
+    EXPECT_TRUE(keys[0].text == expected) << "the paste's text differs";
+    EXPECT_EQ(keys[1].action, Action::Down);
+}
+
+TEST(SplitInput, APasteKeepsItsFirstSixteenMebibytes) {
+    const std::string text((16u << 20) + 1000, 'a');
+    KeyReader reader;
+    const std::vector<Key> keys = reader.feed("\x1b[200~" + text + "\x1b[201~b");
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].text.size(), (16u << 20) + 1) << "16 MiB of the paste, then the key after it";
+    EXPECT_EQ(keys[0].text.back(), 'b');
 }
 
 TEST(SplitInput, AnUnfinishedSequenceIsDroppedWhenTheWaitIsOver) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "line_editor.hpp"
 #include "support/readable.hpp"
@@ -65,8 +66,53 @@ INSTANTIATE_TEST_SUITE_P(
                      e.left(); e.left(); e.left(); e.left();
                      e.delete_word();
                  },
-                 " map", 0}),
+                 " map", 0},
+        EditCase{"DeleteToEndKeepsWhatPrecedesTheCursor",
+                 [](LineEditor& e) {
+                     e.insert("kitty 東京 htop");
+                     e.home(); e.right(); e.right();
+                     e.delete_to_end();
+                 },
+                 "ki", 2},
+        EditCase{"DeleteToEndAtTheEndDoesNothing",
+                 [](LineEditor& e) { e.insert("ab"); e.delete_to_end(); }, "ab", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The picker searches again only when the revision moves, so it must move
+// with every change of the text and with nothing else.
+TEST(Revision, MovesWithTheTextOnly) {
+    LineEditor editor;
+    const auto at_start = editor.revision();
+    editor.delete_back();
+    editor.delete_forward();
+    editor.delete_word();
+    editor.delete_to_end();
+    editor.clear();
+    editor.insert("");
+    EXPECT_EQ(editor.revision(), at_start) << "edits of an empty text";
+
+    editor.insert("kitty");
+    const auto typed = editor.revision();
+    EXPECT_NE(typed, at_start);
+    editor.left();
+    editor.home();
+    editor.end();
+    editor.right();
+    editor.delete_forward();
+    EXPECT_EQ(editor.revision(), typed) << "movements, and Delete at the end";
+
+    for (const auto& edit : std::vector<std::function<void(LineEditor&)>>{
+             [](LineEditor& e) { e.delete_back(); }, [](LineEditor& e) { e.delete_word(); },
+             [](LineEditor& e) { e.insert("x"); },
+             [](LineEditor& e) { e.home(); e.delete_to_end(); },
+             [](LineEditor& e) { e.insert("y"); e.clear(); }}) {
+        editor.clear();
+        editor.insert("kitty htop");
+        const auto before = editor.revision();
+        edit(editor);
+        EXPECT_NE(editor.revision(), before) << "now '" << editor.text() << "'";
+    }
+}
 
 }  // namespace
 }  // namespace tessaly::pick

@@ -23,21 +23,31 @@ TEST(CommandLine, DefaultsWithoutArguments) {
     EXPECT_FALSE(options.value().config);
     EXPECT_FALSE(options.value().log);
     EXPECT_FALSE(options.value().print_result);
+    EXPECT_EQ(options.value().query, "");
 }
 
 TEST(CommandLine, EveryOptionInBothSpellings) {
     for (const auto& args : std::vector<std::vector<std::string_view>>{
              {"--plugin", "p.so", "--config", "cfg", "--log", "l.txt", "--height", "5",
-              "--print-result"},
-             {"--plugin=p.so", "--config=cfg", "--log=l.txt", "--height=5", "--print-result"}}) {
+              "--query", "ki ht", "--print-result"},
+             {"--plugin=p.so", "--config=cfg", "--log=l.txt", "--height=5", "--query=ki ht",
+              "--print-result"}}) {
         auto options = parse(args);
         ASSERT_TRUE(options) << options.error();
         EXPECT_EQ(options.value().plugin, "p.so");
         EXPECT_EQ(options.value().config, "cfg");
         EXPECT_EQ(options.value().log, "l.txt");
         EXPECT_EQ(options.value().height, 5u);
+        EXPECT_EQ(options.value().query, "ki ht");
         EXPECT_TRUE(options.value().print_result);
     }
+}
+
+TEST(CommandLine, TheQueryMayBeEmptyOrLookLikeAnOption) {
+    EXPECT_EQ(parse({"--query", ""}).value().query, "");
+    EXPECT_EQ(parse({"--query="}).value().query, "");
+    EXPECT_EQ(parse({"--query", "--height"}).value().query, "--height");
+    EXPECT_EQ(parse({"--query=東京 é"}).value().query, "東京 é");
 }
 
 TEST(CommandLine, DoubleDashEndsTheOptions) {
@@ -83,6 +93,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCase{"ZeroHeight", {"--height", "0"}, "--height needs a number"},
                       BadCase{"HeightNotANumber", {"--height", "12x"}, "got '12x'"},
                       BadCase{"FlagWithValue", {"--print-result=yes"}, "takes no value"},
+                      BadCase{"QueryNotUtf8", {"--query", "fire\xff"}, "--query needs UTF-8 text"},
+                      BadCase{"QueryWithoutValue", {"--query"}, "--query needs a value"},
                       BadCase{"ArgumentAfterDoubleDash", {"--", "--help"}, "unexpected argument '--help'"}),
     [](const auto& info) { return std::string(info.param.name); });
 

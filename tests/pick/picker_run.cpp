@@ -49,24 +49,63 @@ PickerRun::PickerRun(const RunSetup& setup) {
     if (::mkdtemp(dir.data()) != nullptr) {
         directory_ = dir;
     }
-    std::string command = shell_quoted(TESSALY_PICK_PATH);
+    // The pid file is written by the process that then becomes the picker.
+    std::string launch = "HYPRLAND_INSTANCE_SIGNATURE=" + shell_quoted(setup.signature) +
+                         " sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" \"$@\"' " +
+                         shell_quoted(TESSALY_PICK_PATH);
     for (const std::string& arg : setup.args) {
-        command += " " + shell_quoted(arg);
+        launch += " " + shell_quoted(arg);
+    }
+    std::ofstream script(directory_ + "/run.sh");
+    // Ctrl-C on the terminal reaches the script too, which must outlive the picker.
+    script << "cd " << shell_quoted(directory_) << "\n"
+           << "trap '' INT\n"
+           << "stty -g > stty.before\n";
+    if (setup.job_control) {
+        script << "set -m\n"
+               << launch << " > stdout\n"
+               << "status=$?\n"
+               << "while grep -q '^State:[[:space:]]*T' /proc/$(cat pid)/status 2>/dev/null; do\n"
+               << "  stty -g > stty.stopped\n"
+               << "  : > stopped\n"
+               << "  until [ -e go ]; do sleep 0.02; done\n"
+               << "  rm -f go stopped\n"
+               << "  fg > /dev/null\n"
+               << "  status=$?\n"
+               << "done\n";
+    } else if (!setup.pipe_to.empty()) {
+        script << "{ " << launch << "; echo $? > picker.status; } | " << setup.pipe_to
+               << " > stdout &\n"
+               << "wait\n"
+               << "status=$(cat picker.status)\n";
+    } else {
+        script << launch << " > stdout &\n"
+               << "wait $!\n"
+               << "status=$?\n";
     }
     // The status file is written last, so once it exists everything else is there.
-    std::ofstream script(directory_ + "/run.sh");
-    script << "cd " << shell_quoted(directory_) << "\n"
-           << "stty -g > stty.before\n"
-           << "HYPRLAND_INSTANCE_SIGNATURE=" << shell_quoted(setup.signature) << " " << command
-           << " > stdout &\n"
-           << "echo $! > pid.tmp && mv pid.tmp pid\n"
-           << "wait $!\n"
-           << "echo $? > status.tmp\n"
+    script << "echo $status > status.tmp\n"
            << "stty -g > stty.after\n"
            << "mv status.tmp status\n"
            << "exec sleep 600\n";
     script.close();
-    terminal_.emplace("sh " + shell_quoted(directory_ + "/run.sh"), setup.columns, setup.lines);
+    terminal_.emplace("bash " + shell_quoted(directory_ + "/run.sh"), setup.columns, setup.lines);
+}
+
+bool PickerRun::wait_until_stopped(std::chrono::milliseconds deadline) const {
+    return wait_for_file<bool>(
+               [this]() -> std::optional<bool> {
+                   if (read_file(directory_ + "/stopped")) {
+                       return true;
+                   }
+                   return std::nullopt;
+               },
+               deadline)
+        .has_value();
+}
+
+void PickerRun::resume() const {
+    std::ofstream(directory_ + "/go").close();
 }
 
 PickerRun::~PickerRun() {

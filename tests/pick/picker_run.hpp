@@ -4,6 +4,13 @@
 // before and after, the picker's exit status and its standard output, and
 // then keeps the window open so the screen can still be read. The picker's
 // standard error stays on the terminal, as it would for a user.
+//
+// By default the picker runs as a terminal emulator starts a command (no
+// job control: nothing could continue it after a stop, so the kernel leaves
+// it running). With `job_control` it runs as an interactive shell runs it,
+// in the foreground as a job of its own; when it stops, the script records
+// the settings in "stty.stopped", writes "stopped" and continues it with
+// `fg` once the test calls resume().
 
 #include <sys/types.h>
 
@@ -21,6 +28,8 @@ struct RunSetup {
     std::string signature;          // HYPRLAND_INSTANCE_SIGNATURE for the picker
     int columns = 100;
     int lines = 30;
+    std::string pipe_to;       // a shell command that takes the picker's standard output
+    bool job_control = false;
 };
 
 class PickerRun {
@@ -40,8 +49,13 @@ class PickerRun {
     std::optional<int> status() const;
     std::optional<int> wait_for_status(
         std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
-    // A file that the script wrote: "stdout", "stty.before", "stty.after".
+    // A file that the script wrote: "stdout", "stty.before", "stty.after",
+    // "stty.stopped".
     std::string file(const std::string& name) const;
+    // With job control: whether the picker is stopped (waiting up to `deadline`).
+    bool wait_until_stopped(std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
+    // With job control: continues the stopped picker in the foreground.
+    void resume() const;
 
   private:
     std::string directory_;

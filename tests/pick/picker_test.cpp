@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -38,11 +39,13 @@ const std::vector<std::string> ALL = {
     "firefox: Mozilla Firefox", "kitty: htop",          "kitty: nvim notes.md",
     "mpv: film.mkv",            "firefox: Hyprland Wiki", "org.gnome.Nautilus: Downloads"};
 
-// What the picker shows: the prompt line, then one line per row.
+// What the picker shows: the prompt line, the plugin's words when it said
+// something, then one line per row.
 struct Shown {
     std::string typed;
     bool searching = false;
-    std::string count;                  // empty before the first answer
+    std::string count;                  // "3/12"; empty before the first answer
+    std::string words;                  // the line under the prompt, when it is not a row
     std::vector<std::string> rows;      // the descriptions
     std::vector<std::string> icons;
     int highlighted = -1;               // the row with the marker
@@ -57,14 +60,25 @@ std::vector<std::string> words_of(const std::string& line) {
     return words;
 }
 
-// Reads a screen on which the picker draws from the first line.
+bool is_count(const std::string& word) {
+    const std::size_t slash = word.find('/');
+    return slash != std::string::npos && slash > 0 && slash + 1 < word.size() &&
+           word.find_first_not_of("0123456789/") == std::string::npos;
+}
+
+// Reads a screen on which the picker draws from its prompt line, the first
+// line that begins with "> " (a shell may have written above it).
 std::optional<Shown> read_picker(const Screen& screen) {
-    if (screen.empty() || !screen[0].starts_with("> ")) {
+    std::size_t prompt = 0;
+    while (prompt < screen.size() && !screen[prompt].starts_with("> ")) {
+        ++prompt;
+    }
+    if (prompt == screen.size()) {
         return std::nullopt;
     }
     Shown shown;
-    std::vector<std::string> words = words_of(screen[0].substr(2));
-    if (!words.empty() && words.back().find_first_not_of("0123456789") == std::string::npos) {
+    std::vector<std::string> words = words_of(screen[prompt].substr(2));
+    if (!words.empty() && is_count(words.back())) {
         shown.count = words.back();
         words.pop_back();
     }
@@ -75,10 +89,16 @@ std::optional<Shown> read_picker(const Screen& screen) {
     for (const std::string& w : words) {
         shown.typed += (shown.typed.empty() ? "" : " ") + w;
     }
-    for (std::size_t i = 1; i < screen.size() && !screen[i].empty(); ++i) {
+    std::size_t first_row = prompt + 1;
+    if (first_row < screen.size() && !screen[first_row].empty() &&
+        !screen[first_row].starts_with("> ") && !screen[first_row].starts_with("  ")) {
+        shown.words = screen[first_row];
+        ++first_row;
+    }
+    for (std::size_t i = first_row; i < screen.size() && !screen[i].empty(); ++i) {
         const std::string& line = screen[i];
         if (line.starts_with("> ")) {
-            shown.highlighted = static_cast<int>(i - 1);
+            shown.highlighted = static_cast<int>(i - first_row);
         }
         const std::string rest = line.size() > 2 ? line.substr(2) : "";
         const std::size_t icon_end = rest.find(' ');
@@ -87,6 +107,11 @@ std::optional<Shown> read_picker(const Screen& screen) {
         shown.rows.push_back(description == std::string::npos ? "" : rest.substr(description));
     }
     return shown;
+}
+
+// The number of rows a count shows ("3/12": 12).
+std::string total_of(const std::string& count) {
+    return count.substr(count.find('/') + 1);
 }
 
 class PickerInTerminal : public ::testing::Test {
@@ -110,7 +135,7 @@ class PickerInTerminal : public ::testing::Test {
     }
 
     const PickerRun& start(std::vector<std::string> args = {}, int columns = 100, int lines = 30) {
-        run_.emplace(RunSetup{std::move(args), sim_->signature(), columns, lines});
+        run_.emplace(RunSetup{std::move(args), sim_->signature(), columns, lines, "", false});
         EXPECT_TRUE(run_->terminal().started()) << "tmux did not start";
         return *run_;
     }
@@ -125,7 +150,8 @@ class PickerInTerminal : public ::testing::Test {
             [&](const Screen& screen) {
                 auto shown = read_picker(screen);
                 return shown && shown->typed == typed && !shown->searching &&
-                       shown->count == counted && shown->rows == rows;
+                       !shown->count.empty() && total_of(shown->count) == counted &&
+                       shown->rows == rows;
             },
             last);
         if (seen) {
@@ -308,30 +334,141 @@ TEST_F(PickerInTerminal, KeepsThePreviousRowsAndMarksASlowSearch) {
     EXPECT_TRUE(shows("ki h", {"kitty: htop"}));
 }
 
-TEST_F(PickerInTerminal, AGoneCompositorListsNothingAndThePickerStays) {
+constexpr std::string_view UNREACHABLE =
+    "A error occured while parsing the output from the hypr socket: SocketIo(";
+
+// The plugin reports each failed request on standard error, which is this
+// terminal: the interface shows its words on their own line, never among
+// the rows, and prints them whole once it is gone.
+TEST_F(PickerInTerminal, AGoneCompositorSaysSoUnderThePromptAndThePickerStays) {
     start();
     ASSERT_TRUE(shows("", ALL));
     sim_->stop();
     run_->terminal().type("k");
     EXPECT_TRUE(shows("k", {}));
-    run_->terminal().type("i");
-    EXPECT_TRUE(shows("ki", {}));
-    EXPECT_FALSE(run_->status()) << "the picker ended";
-    // The plugin reports each failed request on standard error, which is
-    // this terminal: nothing of it may appear while the rows are drawn.
-    for (const std::string& line : run_->terminal().screen()) {
-        EXPECT_EQ(line.find("hypr socket"), std::string::npos) << line;
-    }
-    run_->terminal().press("C-g");
-    EXPECT_EQ(run_->wait_for_status(), 130);
     Screen last;
     EXPECT_TRUE(run_->terminal().wait_for(
         [](const Screen& screen) {
-            return !screen.empty() &&
-                   screen[0].starts_with("A error occured while parsing the output from the hypr socket");
+            auto shown = read_picker(screen);
+            return shown && shown->typed == "k" && shown->count == "0/0" &&
+                   shown->words.starts_with(UNREACHABLE);
+        },
+        last))
+        << "the plugin's words are not under the prompt" << shown(last);
+    for (std::size_t i = 2; i < last.size(); ++i) {
+        EXPECT_EQ(last[i].find("hypr socket"), std::string::npos) << last[i];
+    }
+    EXPECT_FALSE(run_->status()) << "the picker ended";
+
+    // Back again: the next answer, about which the plugin said nothing, clears the line.
+    sim::SimulatorOptions again(sim_->signature());
+    again.behaviour.clients_json = clients_json(windows());
+    sim_.emplace(again);
+    ASSERT_TRUE(sim_->start());
+    run_->terminal().type("it");
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->typed == "kit" && shown->words.empty() &&
+                   shown->rows == std::vector<std::string>{"kitty: htop", "kitty: nvim notes.md"};
+        },
+        last))
+        << shown(last);
+
+    run_->terminal().press("C-g");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            return !read_picker(screen) && !screen.empty() && screen[0].starts_with(UNREACHABLE);
         },
         last))
         << "the held lines were not printed after the interface" << shown(last);
+}
+
+TEST_F(PickerInTerminal, WithNoCompositorTheFirstDrawingSaysWhy) {
+    sim_->stop();
+    start();
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->count == "0/0" && shown->words.starts_with(UNREACHABLE);
+        },
+        last))
+        << shown(last);
+}
+
+// A focus request that the compositor refuses or never answers is a
+// failure: status 2 and the plugin's words, once the interface is gone.
+struct RefusedFocus {
+    const char* name;
+    sim::Fault fault;
+    std::string words;  // what the plugin says
+};
+
+void PrintTo(const RefusedFocus& c, std::ostream* os) {
+    *os << c.name << ": the plugin says " << tessaly::test::shown(c.words);
+}
+
+class FocusRefused : public PickerInTerminal, public ::testing::WithParamInterface<RefusedFocus> {};
+
+TEST_P(FocusRefused, IsStatusTwoWithThePluginsWords) {
+    auto refusing = sim_->behaviour();
+    refusing.fault = GetParam().fault;
+    refusing.fault_only_for = "j/dispatch ";
+    sim_->set_behaviour(refusing);
+    start({"--print-result"});
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(1));
+    run_->terminal().press("Enter");
+    EXPECT_EQ(run_->wait_for_status(), 2);
+    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:4102"});
+    EXPECT_EQ(run_->file("stdout"), "Close\n") << "the plugin's own answer is still printed";
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [&](const Screen& screen) {
+            // The plugin's words may take more than one line of the terminal.
+            return screen.size() >= 2 && !read_picker(screen) &&
+                   screen[0].starts_with(GetParam().words) &&
+                   screen.back().starts_with("tessaly-pick: the window was not focused");
+        },
+        last))
+        << shown(last);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Picker, FocusRefused,
+    ::testing::Values(
+        RefusedFocus{"NeverAnswered", sim::Fault::NeverAnswer,
+                     "Sed: SocketIo(read timed out after 5000 ms"},
+        RefusedFocus{"ClosedWithoutAReply", sim::Fault::CloseWithoutReply, "Sed: DispatchRejected"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// While the compositor takes its time over the focus, the rows stay with
+// the pending marker, and Ctrl-C still ends the wait.
+TEST_F(PickerInTerminal, AFocusThatHangsShowsTheMarkerAndCtrlCEndsIt) {
+    auto hanging = sim_->behaviour();
+    hanging.fault = sim::Fault::NeverAnswer;
+    hanging.fault_only_for = "j/dispatch ";
+    sim_->set_behaviour(hanging);
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Enter");
+    Screen last;
+    ASSERT_TRUE(run_->terminal().wait_for(
+        [this](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->searching && shown->rows == ALL && !focus_requests().empty();
+        },
+        last, std::chrono::seconds(4)))
+        << shown(last);
+    run_->terminal().press("C-c");
+    EXPECT_EQ(run_->wait_for_status(std::chrono::seconds(4)), 130)
+        << "Ctrl-C did not end a focus that hangs for 5 s";
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    EXPECT_TRUE(erased());
 }
 
 TEST_F(PickerInTerminal, TheLogTakesThePluginsLines) {
@@ -351,6 +488,161 @@ TEST_F(PickerInTerminal, TheLogTakesThePluginsLines) {
     Screen last;
     EXPECT_TRUE(run_->terminal().wait_for([](const Screen& screen) { return screen.empty(); }, last))
         << shown(last);
+}
+
+// A log that is a FIFO waits for its reader when opened; the terminal is
+// still the shell's then, so Ctrl-C ends the wait.
+TEST_F(PickerInTerminal, TheLogIsOpenedBeforeTheTerminalIsTaken) {
+    const std::string fifo = sim_dir_ + "/pick.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    start({"--log", fifo});
+    ASSERT_TRUE(run_->pid());
+    Screen last;
+    EXPECT_FALSE(run_->terminal().wait_for([](const Screen& screen) { return !!read_picker(screen); },
+                                           last, std::chrono::milliseconds(300)))
+        << "the interface came up without the log" << shown(last);
+    run_->terminal().press("C-c");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+}
+
+// The log's reader leaves after one byte: the next lines fail to be written
+// (no SIGPIPE ends the picker with the terminal raw), and the picker goes on.
+TEST_F(PickerInTerminal, ALogWhoseReaderLeftFailsQuietly) {
+    sim_->stop();  // every search then writes a line
+    run_.emplace(RunSetup{{"--log", "/dev/stdout"}, sim_->signature(), 100, 30, "head -c1"});
+    ASSERT_TRUE(run_->terminal().started());
+    ASSERT_TRUE(shows("", {}));
+    for (const char* typed : {"k", "ki", "kit", "kitt"}) {
+        run_->terminal().type(std::string(1, typed[std::string_view(typed).size() - 1]));
+        ASSERT_TRUE(shows(typed, {})) << "after the log's reader left";
+    }
+    auto pid = run_->pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGPIPE), 0);
+    run_->terminal().type("y");
+    EXPECT_TRUE(shows("kitty", {})) << "SIGPIPE ended the picker";
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    EXPECT_EQ(run_->file("stdout"), "A");
+    EXPECT_TRUE(erased());
+}
+
+TEST_F(PickerInTerminal, StartsWithTheQueryAndEditsWithTheControlKeys) {
+    start({"--query", "kit nvim"});
+    ASSERT_TRUE(shows("kit nvim", {"kitty: nvim notes.md"}));
+    run_->terminal().press("C-a");
+    run_->terminal().press("Right");
+    run_->terminal().press("Right");
+    run_->terminal().press("Right");
+    run_->terminal().press("C-k");
+    EXPECT_TRUE(shows("kit", {"kitty: htop", "kitty: nvim notes.md"}));
+    run_->terminal().press("C-a");
+    run_->terminal().press("C-e");
+    run_->terminal().type(" h");
+    EXPECT_TRUE(shows("kit h", {"kitty: htop"}));
+    run_->terminal().press("C-a");
+    run_->terminal().press("C-k");
+    EXPECT_TRUE(shows("", ALL));
+}
+
+TEST_F(PickerInTerminal, TheCountIsTheHighlightedRowsPlace) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    Screen last;
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->count == "3/6" && shown->highlighted == 2;
+        },
+        last))
+        << shown(last);
+    run_->terminal().type("kit");
+    EXPECT_TRUE(run_->terminal().wait_for(
+        [](const Screen& screen) {
+            auto shown = read_picker(screen);
+            return shown && shown->typed == "kit" && shown->count == "1/2";
+        },
+        last))
+        << shown(last);
+}
+
+// A pasted newline is text: it never chooses a row.
+TEST_F(PickerInTerminal, APasteIsTextNewlinesIncluded) {
+    start({"--print-result"});
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().paste("kitty\n");
+    EXPECT_TRUE(shows("kitty�", {}));
+    run_->terminal().press("BSpace");
+    EXPECT_TRUE(shows("kitty", {"kitty: htop", "kitty: nvim notes.md"}));
+    EXPECT_FALSE(run_->status());
+    EXPECT_TRUE(focus_requests().empty());
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+}
+
+// A mebibyte pasted once took 9 s before Esc counted: each read re-copied,
+// re-searched and redrew the whole text. The paste is one edit now.
+TEST_F(PickerInTerminal, AMebibytePasteObeysEscWithinHalfASecond) {
+    std::string text;
+    for (int i = 0; text.size() < (1u << 20); ++i) {
+        text += "pasted line " + std::to_string(i) + " of a long text\n";
+    }
+    text += "the end";
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    const auto pasted = std::chrono::steady_clock::now();
+    run_->terminal().paste(text);
+    run_->terminal().press("Escape");
+    const auto status = run_->wait_for_status();
+    const auto took = std::chrono::steady_clock::now() - pasted;
+    EXPECT_EQ(status, 130) << "a newline of the paste chose a row";
+    EXPECT_LT(took, std::chrono::milliseconds(500))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_TRUE(focus_requests().empty());
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+}
+
+// Stopped from outside and continued from the shell, as Ctrl-Z and fg do:
+// the terminal is the shell's while stopped, then raw again, redrawn.
+TEST_F(PickerInTerminal, AStopGivesTheTerminalBackAndContinuingTakesItAgain) {
+    run_.emplace(RunSetup{{}, sim_->signature(), 100, 30, "", true});
+    ASSERT_TRUE(run_->terminal().started());
+    ASSERT_TRUE(shows("", ALL));
+    auto pid = run_->pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTSTP), 0);
+    ASSERT_TRUE(run_->wait_until_stopped());
+    EXPECT_EQ(run_->file("stty.stopped"), run_->file("stty.before"));
+    EXPECT_TRUE(erased());
+
+    run_->resume();
+    EXPECT_TRUE(shows("", ALL)) << "not redrawn";
+    run_->terminal().type("kit");  // read key by key: the terminal is raw again
+    EXPECT_TRUE(shows("kit", {"kitty: htop", "kitty: nvim notes.md"}));
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+}
+
+// Started by a terminal emulator, no shell could continue a stopped picker,
+// and the kernel does not stop it: the interface goes on.
+TEST_F(PickerInTerminal, AStopThatCannotHappenLeavesTheInterfaceWorking) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    auto pid = run_->pid();
+    ASSERT_TRUE(pid);
+    ASSERT_EQ(::kill(*pid, SIGTSTP), 0);
+    ASSERT_EQ(::kill(*pid, SIGCONT), 0);
+    run_->terminal().type("kit");
+    EXPECT_TRUE(shows("kit", {"kitty: htop", "kitty: nvim notes.md"}));
+    run_->terminal().press("Escape");
+    EXPECT_EQ(run_->wait_for_status(), 130);
+    EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
+    EXPECT_TRUE(erased());
 }
 
 TEST_F(PickerInTerminal, NeverShowsMoreRowsThanTheTerminalHas) {
@@ -425,7 +717,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ExitPath{"CtrlG", {"C-g"}, 0, 130},
                       ExitPath{"Sigint", {}, SIGINT, 130},
                       ExitPath{"Sigterm", {}, SIGTERM, 128 + SIGTERM},
-                      ExitPath{"Sighup", {}, SIGHUP, 128 + SIGHUP}),
+                      ExitPath{"Sighup", {}, SIGHUP, 128 + SIGHUP},
+                      ExitPath{"Sigquit", {}, SIGQUIT, 128 + SIGQUIT},
+                      ExitPath{"Sigusr1", {}, SIGUSR1, 128 + SIGUSR1},
+                      ExitPath{"Sigusr2", {}, SIGUSR2, 128 + SIGUSR2},
+                      ExitPath{"Sigalrm", {}, SIGALRM, 128 + SIGALRM},
+                      ExitPath{"Sigxfsz", {}, SIGXFSZ, 128 + SIGXFSZ},
+                      ExitPath{"Sigrtmin", {}, 34, 128 + 34},
+                      ExitPath{"CtrlAThenEnter", {"C-a", "Enter"}, 0, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A plugin whose polled search ends in a fatal failure ends the process
@@ -436,7 +735,7 @@ TEST_F(PickerInTerminal, APluginThatEndsTheProcessLeavesTheTerminalAsItWas) {
     ASSERT_TRUE(run_->terminal().wait_for(
         [](const Screen& screen) {
             auto shown = read_picker(screen);
-            return shown && shown->count == "0";
+            return shown && shown->count == "0/0";
         },
         last))
         << shown(last);

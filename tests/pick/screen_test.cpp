@@ -50,20 +50,77 @@ std::vector<std::string> lines_of(const std::string& drawing) {
 TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
     const std::vector<host::Row> rows = {window("firefox", "firefox: Mozilla Firefox"),
                                          window("kitty", "kitty: htop")};
-    View view{"fi", 2, &rows, 0, 0, false, true};
+    View view{"fi", 2, &rows, 0, 0, false, true, {}, -1};
     const auto lines = lines_of(draw(view, {4, 40}));
     ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(lines[0], "> fi" + std::string(34, ' ') + "2");
+    EXPECT_EQ(lines[0], "> fi" + std::string(32, ' ') + "1/2");
     EXPECT_EQ(lines[1], "> firefox  firefox: Mozilla Firefox    ");
     EXPECT_EQ(lines[2], "  kitty    kitty: htop");
     EXPECT_EQ(lines[3], "");
     EXPECT_EQ(lines[4], "");
 }
 
+TEST_F(Drawing, TheCountIsTheHighlightedRowsPlaceAmongTheRows) {
+    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+                                         window("c", "c: three")};
+    View view{"", 0, &rows, 2, 1, false, true, {}, -1};
+    EXPECT_EQ(lines_of(draw(view, {2, 20}))[0], ">" + std::string(15, ' ') + "3/3");
+}
+
+TEST_F(Drawing, ThePluginsWordsTakeTheLineUnderThePrompt) {
+    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+                                         window("c", "c: three")};
+    View view{"", 0, &rows, 0, 0, false, true,
+              "A error occured while parsing the output\x1b[2J from the hypr socket", -1};
+    const auto lines = lines_of(draw(view, {3, 40}));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "A error occured while parsing the outp…");
+    EXPECT_EQ(lines[2], "> a  a: one                            ");
+    EXPECT_EQ(lines[3], "  b  b: two");
+    EXPECT_EQ(row_lines(view, {3, 40}), 2);
+
+    view.words = "Sed: SocketIo(read timed out \x1b]0;x\x07)";
+    EXPECT_EQ(lines_of(draw(view, {3, 60}))[1], "Sed: SocketIo(read timed out �]0;x�)");
+    view.words = {};
+    EXPECT_EQ(lines_of(draw(view, {3, 40}))[3], "  c  c: three");
+    EXPECT_EQ(row_lines(view, {3, 40}), 3);
+}
+
+// A title made of characters that take no room must not make a drawing
+// cost more than its columns: 200,000 of them once wrote megabytes per frame.
+TEST_F(Drawing, CharactersThatTakeNoRoomCostNoMoreThanTheirColumns) {
+    std::string marks;
+    for (int i = 0; i < 200000; ++i) {
+        marks += "\xcc\x81";  // U+0301, a combining accent
+    }
+    const std::vector<host::Row> rows(12, window("x" + marks, "e" + marks + " end"));
+    const std::string typed = "e" + marks;
+    View view{typed, typed.size(), &rows, 3, 0, false, true, {}, -1};
+    const std::string drawing = draw(view, {12, 100});
+    EXPECT_LT(drawing.size(), 100u * 13 * 16) << "at most 16 bytes a cell";
+    const auto lines = lines_of(drawing);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[1].substr(0, 2 + 1 + 3 * 2), "  x\xcc\x81\xcc\x81\xcc\x81");
+    for (const std::string& line : lines) {
+        EXPECT_LE(width_of(line), 99);
+    }
+}
+
+TEST_F(Drawing, ALongTypedTextIsDrawnAroundTheCursorOnly) {
+    const std::vector<host::Row> rows;
+    const std::string text = std::string(1u << 20, 'a') + "the end";
+    View view{text, text.size(), &rows, 0, 0, false, false, {}, -1};
+    const std::string drawing = draw(view, {0, 30});
+    EXPECT_LT(drawing.size(), 200u);
+    EXPECT_EQ(lines_of(drawing)[0], "> " + std::string(19, 'a') + "the end");
+    view.cursor = 3;
+    EXPECT_EQ(lines_of(draw(view, {0, 30}))[0], "> " + std::string(27, 'a'));
+}
+
 TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
     const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, &rows, 2, 0, false, true};
+    View view{"", 0, &rows, 2, 0, false, true, {}, -1};
     const std::string drawing = draw(view, {3, 30});
     const std::size_t highlight = drawing.find("\x1b[7m");
     ASSERT_NE(highlight, std::string::npos);
@@ -73,10 +130,10 @@ TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
 
 TEST_F(Drawing, ShowsTheMarkerWhileSearching) {
     const std::vector<host::Row> rows;
-    View view{"x", 1, &rows, 0, 0, true, false};
+    View view{"x", 1, &rows, 0, 0, true, false, {}, -1};
     EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(15, ' ') + "…");
     view.answered = true;
-    EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(13, ' ') + "… 0");
+    EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(11, ' ') + "… 0/0");
 }
 
 TEST_F(Drawing, NoLineReachesTheLastColumn) {
@@ -84,7 +141,7 @@ TEST_F(Drawing, NoLineReachesTheLastColumn) {
         window("org.telegram.desktop.extra", "org.telegram.desktop: Telegram (3) with a long title"),
         window("東京", "東京: 東京都庁の窓がとても長いタイトル")};
     for (int columns : {1, 2, 5, 12, 30}) {
-        View view{"a typed text longer than the terminal", 38, &rows, 1, 0, true, true};
+        View view{"a typed text longer than the terminal", 38, &rows, 1, 0, true, true, {}, -1};
         for (const std::string& line : lines_of(draw(view, {2, columns}))) {
             EXPECT_LE(width_of(line), columns - 1 > 0 ? columns - 1 : 1)
                 << "'" << line << "' at " << columns << " columns";
@@ -94,7 +151,7 @@ TEST_F(Drawing, NoLineReachesTheLastColumn) {
 
 TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
     const std::vector<host::Row> rows = {window("evil\x1b[2J", "evil: \x1b]0;owned\x07\x9b" "1m\x01")};
-    View view{"", 0, &rows, 1, 0, false, true};  // not highlighted
+    View view{"", 0, &rows, 1, 0, false, true, {}, -1};  // not highlighted
     const auto lines = lines_of(draw(view, {1, 60}));
     EXPECT_EQ(lines[1], "  evil�[2J  evil: �]0;owned��1m�");
 }
@@ -102,7 +159,7 @@ TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
 TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
     const std::vector<host::Row> rows;
     const std::string text = "abcdefghijklmnopqrstuvwxyz";
-    View view{text, 5, &rows, 0, 0, false, false};
+    View view{text, 5, &rows, 0, 0, false, false, {}, -1};
     const std::string drawing = draw(view, {0, 10});
     // The text starts at the prompt while the cursor is near its start...
     EXPECT_EQ(lines_of(drawing)[0], "> abcdefg");
@@ -169,7 +226,19 @@ INSTANTIATE_TEST_SUITE_P(
                       FitCase{"LongTextEndsInEllipsis", "firefox", 5, false, "fire…"},
                       FitCase{"WideCharactersCountTwice", "東京都", 4, false, "東…"},
                       FitCase{"WideCharacterNeverSplit", "東京都", 5, true, "東京…"},
-                      FitCase{"NoRoom", "kitty", 0, true, ""}),
+                      FitCase{"NoRoom", "kitty", 0, true, ""},
+                      FitCase{"ThreeMarksStayWithTheirCharacter",
+                              "e\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85x", 8, false,
+                              "e\xcc\x81\xcc\x82\xcc\x83x"},
+                      FitCase{"AnEndlessRunOfMarksIsCut",
+                              "ab" + [] {
+                                  std::string marks;
+                                  for (int i = 0; i < 100000; ++i) {
+                                      marks += "\xcc\x81";
+                                  }
+                                  return marks;
+                              }(),
+                              10, false, "ab\xcc\x81\xcc\x81\xcc\x81…"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

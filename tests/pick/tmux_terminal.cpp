@@ -1,6 +1,7 @@
 #include "tmux_terminal.hpp"
 
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,25 @@ void TmuxTerminal::type(std::string_view text) const {
 
 void TmuxTerminal::press(std::string_view key) const {
     tmux({"send-keys", "-t", "pick", std::string(key)});
+}
+
+void TmuxTerminal::paste(const std::string& text) const {
+    char path[] = "/tmp/tessaly-pick-paste-XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd < 0) {
+        return;
+    }
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    tmux({"load-buffer", "-b", "pasted", path});
+    ::unlink(path);
+    tmux({"paste-buffer", "-p", "-d", "-b", "pasted", "-t", "pick"});
 }
 
 void TmuxTerminal::resize(int columns, int lines) const {

@@ -26,6 +26,9 @@ class TmuxTerminal {
     void type(std::string_view text) const;
     // Sends one named key: "Enter", "Escape", "BSpace", "Up", "C-u", ...
     void press(std::string_view key) const;
+    // Pastes `text` as a terminal does: bracketed when the program asked for
+    // it, each line end sent as a carriage return.
+    void paste(const std::string& text) const;
     void resize(int columns, int lines) const;
 
     Screen screen() const;

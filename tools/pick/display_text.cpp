@@ -23,6 +23,43 @@ bool steers_terminal(wchar_t c) {
     return c < 0x20 || (c >= 0x7f && c < 0xa0);
 }
 
+// Glyphs one after another, with the marks after each visible one kept to
+// MAX_MARKS and the reading bounded.
+class Walk {
+  public:
+    Walk(std::string_view text, std::size_t from, std::size_t limit)
+        : text_(text), at_(from), limit_(limit) {}
+
+    // The next glyph to draw, or false at the end of the text or of the
+    // reading (then more() tells which).
+    bool next(Glyph& out) {
+        while (at_ < text_.size()) {
+            if (read_ >= limit_) {
+                return false;
+            }
+            ++read_;
+            const Glyph g = glyph_at(text_, at_);
+            at_ += g.length;
+            if (g.width > 0) {
+                marks_ = 0;
+            } else if (++marks_ > MAX_MARKS) {
+                continue;
+            }
+            out = g;
+            return true;
+        }
+        return false;
+    }
+    bool more() const { return at_ < text_.size(); }
+
+  private:
+    std::string_view text_;
+    std::size_t at_;
+    std::size_t limit_;
+    std::size_t read_ = 0;
+    int marks_ = 0;
+};
+
 }  // namespace
 
 void use_utf8_characters() {
@@ -32,38 +69,27 @@ void use_utf8_characters() {
     std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
-std::vector<Glyph> glyphs_of(std::string_view text) {
-    std::vector<Glyph> out;
-    out.reserve(text.size());
+Glyph glyph_at(std::string_view text, std::size_t at) {
     std::mbstate_t state{};
-    std::size_t i = 0;
-    while (i < text.size()) {
-        wchar_t c = 0;
-        const std::size_t n = std::mbrtowc(&c, text.data() + i, text.size() - i, &state);
-        if (n == 0 || n > text.size() - i) {
-            // A NUL, a broken byte or a cut sequence: one mark per byte.
-            out.push_back({REPLACEMENT, 1, i});
-            state = std::mbstate_t{};
-            ++i;
-            continue;
-        }
-        const int width = steers_terminal(c) ? -1 : ::wcwidth(c);
-        if (width < 0) {
-            out.push_back({REPLACEMENT, 1, i});
-        } else {
-            out.push_back({text.substr(i, n), width, i});
-        }
-        i += n;
+    wchar_t c = 0;
+    const std::size_t n = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);
+    if (n == 0 || n > text.size() - at) {
+        return {REPLACEMENT, 1, 1};  // a NUL, a broken byte or a cut sequence
     }
-    return out;
+    const int width = steers_terminal(c) ? -1 : ::wcwidth(c);
+    if (width < 0) {
+        return {REPLACEMENT, 1, n};
+    }
+    return {text.substr(at, n), width, n};
 }
 
-int width_of(std::string_view text) {
+int width_of(std::string_view text, int at_most) {
+    Walk walk(text, 0, glyphs_to_read(at_most));
     int width = 0;
-    for (const Glyph& g : glyphs_of(text)) {
+    for (Glyph g; width <= at_most && walk.next(g);) {
         width += g.width;
     }
-    return width;
+    return walk.more() && width <= at_most ? at_most + 1 : width;
 }
 
 std::string fit(std::string_view text, int columns, bool pad) {
@@ -71,28 +97,44 @@ std::string fit(std::string_view text, int columns, bool pad) {
     if (columns <= 0) {
         return out;
     }
-    const std::vector<Glyph> glyphs = glyphs_of(text);
-    int total = 0;
-    for (const Glyph& g : glyphs) {
-        total += g.width;
-    }
-    const int room = total <= columns ? columns : columns - 1;  // leave a column for the ellipsis
+    Walk walk(text, 0, glyphs_to_read(columns));
     int used = 0;
-    for (const Glyph& g : glyphs) {
-        if (used + g.width > room) {
+    // Where the text is cut when it does not fit: one column is kept for the ellipsis.
+    std::size_t cut = 0;
+    int cut_used = 0;
+    bool cut_short = false;
+    for (Glyph g; walk.next(g);) {
+        if (used + g.width > columns) {
+            cut_short = true;
             break;
         }
         out += g.bytes;
         used += g.width;
+        if (used <= columns - 1) {
+            cut = out.size();
+            cut_used = used;
+        }
     }
-    if (total > columns) {
+    if (cut_short || walk.more()) {
+        out.resize(cut);
         out += ELLIPSIS;
-        ++used;
+        used = cut_used + 1;
     }
     if (pad) {
         out.append(static_cast<std::size_t>(columns - used), ' ');
     }
     return out;
+}
+
+std::pair<std::string, int> draw_from(std::string_view text, std::size_t from, int columns) {
+    std::string out;
+    int used = 0;
+    Walk walk(text, from, glyphs_to_read(columns));
+    for (Glyph g; walk.next(g) && used + g.width <= columns;) {
+        out += g.bytes;
+        used += g.width;
+    }
+    return {out, used};
 }
 
 }  // namespace tessaly::pick

@@ -20,6 +20,12 @@ std::optional<Action> control_action(unsigned char c) {
         case 0x7f:  // what the Backspace key sends
         case 0x08:  // Ctrl-H, what some terminals send for it
             return Action::DeleteBack;
+        case 0x01:  // Ctrl-A
+            return Action::Home;
+        case 0x05:  // Ctrl-E
+            return Action::End;
+        case 0x0b:  // Ctrl-K
+            return Action::DeleteToEnd;
         case 0x15:  // Ctrl-U
             return Action::Clear;
         case 0x17:  // Ctrl-W
@@ -93,6 +99,7 @@ struct Step {
     std::size_t length = 0;         // bytes used; 0: unfinished, wait for more
     std::optional<Action> action;   // absent: the bytes mean nothing here
     bool text = false;              // the bytes are a character to insert
+    bool paste = false;             // the bytes begin a bracketed paste
 };
 
 Step read_escape(std::string_view in) {
@@ -116,6 +123,9 @@ Step read_escape(std::string_view in) {
     for (std::size_t i = 2; i < in.size(); ++i) {
         const auto c = static_cast<unsigned char>(in[i]);
         if (c >= 0x40 && c <= 0x7e) {
+            if (in.substr(0, i + 1) == PASTE_START) {
+                return {i + 1, std::nullopt, false, true};
+            }
             return {i + 1, sequence_action(static_cast<char>(c), number)};
         }
         if (c < 0x20 || c > 0x3f) {
@@ -164,33 +174,73 @@ Step read_step(std::string_view in) {
     return read_character(in);
 }
 
+void insert(std::vector<Key>& keys, std::string_view text) {
+    if (text.empty()) {
+        return;
+    }
+    if (keys.empty() || keys.back().action != Action::Insert) {
+        keys.push_back({Action::Insert, {}});
+    }
+    keys.back().text.append(text);
+}
+
 }  // namespace
 
 std::vector<Key> KeyReader::feed(std::string_view bytes) {
-    pending_.append(bytes);
     std::vector<Key> keys;
-    std::string_view in = pending_;
-    while (!in.empty()) {
+    if (paste_) {
+        // Inside a paste only the paste's own reader sees the bytes, so a
+        // long paste costs each read its own bytes and no more.
+        std::optional<std::string> after = paste_->feed(bytes);
+        if (!after) {
+            return keys;
+        }
+        insert(keys, paste_->text());
+        paste_.reset();
+        pending_ = std::move(*after);
+    } else {
+        pending_.append(bytes);
+    }
+    read_keys(keys);
+    return keys;
+}
+
+void KeyReader::read_keys(std::vector<Key>& keys) {
+    std::size_t at = 0;
+    while (at < pending_.size()) {
+        const std::string_view in = std::string_view(pending_).substr(at);
         const Step step = read_step(in);
         if (step.length == 0) {
             break;
         }
-        if (step.text) {
-            if (keys.empty() || keys.back().action != Action::Insert) {
-                keys.push_back({Action::Insert, {}});
+        if (step.paste) {
+            paste_.emplace();
+            std::optional<std::string> after = paste_->feed(in.substr(step.length));
+            if (!after) {
+                pending_.clear();
+                return;
             }
-            keys.back().text.append(in.substr(0, step.length));
+            insert(keys, paste_->text());
+            paste_.reset();
+            pending_ = std::move(*after);
+            at = 0;
+            continue;
+        }
+        if (step.text) {
+            insert(keys, in.substr(0, step.length));
         } else if (step.action) {
             keys.push_back({*step.action, {}});
         }
-        in.remove_prefix(step.length);
+        at += step.length;
     }
-    pending_.erase(0, pending_.size() - in.size());
-    return keys;
+    pending_.erase(0, at);
 }
 
 std::vector<Key> KeyReader::expire() {
     std::vector<Key> keys;
+    if (paste_) {
+        return keys;
+    }
     if (pending_ == std::string_view("\x1b", 1)) {
         keys.push_back({Action::Leave, {}});
     }

@@ -33,24 +33,44 @@ std::size_t LineEditor::next(std::size_t at) const {
     return at;
 }
 
+// Removes [from, to) and leaves the cursor where the removed part began
+// when the cursor was within or after it.
+void LineEditor::erase(std::size_t from, std::size_t to) {
+    if (from == to) {
+        return;
+    }
+    text_.erase(from, to - from);
+    if (cursor_ >= to) {
+        cursor_ -= to - from;
+    } else if (cursor_ > from) {
+        cursor_ = from;
+    }
+    ++revision_;
+}
+
 void LineEditor::insert(std::string_view utf8) {
+    if (utf8.empty()) {
+        return;
+    }
     text_.insert(cursor_, utf8);
     cursor_ += utf8.size();
+    ++revision_;
 }
 
 void LineEditor::delete_back() {
-    const std::size_t from = previous(cursor_);
-    text_.erase(from, cursor_ - from);
-    cursor_ = from;
+    erase(previous(cursor_), cursor_);
 }
 
 void LineEditor::delete_forward() {
-    text_.erase(cursor_, next(cursor_) - cursor_);
+    erase(cursor_, next(cursor_));
 }
 
 void LineEditor::clear() {
-    text_.clear();
-    cursor_ = 0;
+    erase(0, text_.size());
+}
+
+void LineEditor::delete_to_end() {
+    erase(cursor_, text_.size());
 }
 
 void LineEditor::delete_word() {
@@ -61,8 +81,7 @@ void LineEditor::delete_word() {
     while (from > 0 && !is_blank(text_[from - 1])) {
         --from;
     }
-    text_.erase(from, cursor_ - from);
-    cursor_ = from;
+    erase(from, cursor_);
 }
 
 void LineEditor::left() {

@@ -11,8 +11,11 @@
 #include "host.hpp"
 #include "options.hpp"
 #include "picker.hpp"
+#include "plugin_stderr.hpp"
+#include "plugin_words.hpp"
 #include "session.hpp"
 #include "signals.hpp"
+#include "terminal.hpp"
 
 namespace {
 
@@ -48,43 +51,58 @@ int run(const Options& options) {
     }
     const host::Host& plugin = loaded.value();
 
+    give_back_at_exit();
     const int signals = install_signal_handlers();
     if (signals < 0) {
         return failure("cannot watch for signals");
     }
+    if (auto held = hold_stderr(options.log); !held) {
+        return failure(held.error());
+    }
     auto tty = take_terminal();
     if (!tty) {
-        return failure(tty.error());
-    }
-    if (auto held = hold_stderr(options.log); !held) {
         give_back();
-        return failure(held.error());
+        return failure(tty.error());
     }
     plugin.init(options.config.value_or(default_config_dir()));
 
-    const Choice choice = run_picker(plugin, tty.value(), signals, options.height);
-    // The interface is gone before the choice is handed over: the plugin waits
-    // for the compositor there, and what it reports should reach the user.
-    give_back();
+    const PickerSetup setup{options.height, options.query, wait_style_from_environment()};
+    const Choice choice = run_picker(plugin, tty.value(), signals, setup);
     switch (choice.kind) {
         case Choice::Kind::Row:
             break;
         case Choice::Kind::NoRows:
+            give_back();
             return NOTHING_TO_CHOOSE;
         case Choice::Kind::Left:
+            give_back();
             return LEFT;
         case Choice::Kind::Signal:
             end_by_signal(choice.signal);
         case Choice::Kind::TerminalGone:
+            give_back();
             failure("the terminal closed");
             return LEFT;
     }
+    // The interface stays, marked as waiting, while the plugin asks the
+    // compositor; Ctrl-C can end a request that hangs. The handler answers
+    // even when the compositor refused: its words during the call (held
+    // with the others) are the only sign, as tessaly-host tells it.
+    let_keys_signal();
+    host::StderrCapture plugin_said;
     auto selected = plugin.select(choice.row);
+    const bool refused = !plugin_said.finish().empty();
+    give_back();
     if (!selected) {
         return failure("the plugin's answer to the choice: " + selected.error());
     }
     if (options.print_result) {
         std::cout << host::outcome_name(selected.value().outcome) << "\n";
+    }
+    if (refused) {
+        return failure("the window was not focused: the compositor refused or did not answer" +
+                       (options.log ? " (the plugin's words are in " + *options.log + ")"
+                                    : std::string()));
     }
     return CHOSEN;
 }

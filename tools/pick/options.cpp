@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "core/utf8.hpp"
 #include "version.hpp"
 
 namespace tessaly::pick {
@@ -23,7 +24,8 @@ Result<unsigned, std::string> parse_height(std::string_view s) {
 }
 
 bool takes_value(std::string_view name) {
-    return name == "--plugin" || name == "--config" || name == "--log" || name == "--height";
+    return name == "--plugin" || name == "--config" || name == "--log" || name == "--height" ||
+           name == "--query";
 }
 
 bool is_flag(std::string_view name) {
@@ -74,6 +76,11 @@ Result<Options, std::string> parse_options(const std::vector<std::string_view>& 
                 return Err{std::move(height.error())};
             }
             options.height = height.value();
+        } else if (name == "--query") {
+            if (!is_valid_utf8(*value)) {
+                return Err{std::string("--query needs UTF-8 text")};
+            }
+            options.query = std::string(*value);
         } else if (value->empty()) {
             return Err{std::string(name) + " needs a non-empty value"};
         } else if (name == "--plugin") {
@@ -88,34 +95,43 @@ Result<Options, std::string> parse_options(const std::vector<std::string_view>& 
 }
 
 std::string help_text() {
-    return "usage: tessaly-pick [--plugin PATH] [--config DIR] [--height N] [--log FILE]\n"
-           "                    [--print-result]\n"
+    return "usage: tessaly-pick [--plugin PATH] [--config DIR] [--height N] [--query TEXT]\n"
+           "                    [--log FILE] [--print-result] [--]\n"
+           "       tessaly-pick --help | --version\n"
            "\n"
            "A window switcher in the terminal: loads the plugin the way a launcher does,\n"
            "lists the windows that match what you type, and focuses the one you choose.\n"
            "It draws below the cursor on /dev/tty, so standard output may be redirected.\n"
+           "The plugin's messages (a compositor it cannot reach) show on the line under\n"
+           "the prompt; the count beside the prompt is the highlighted row's place and\n"
+           "the number of rows (3/12).\n"
            "\n"
            "  --plugin PATH   the plugin library (default: as tessaly-host finds it)\n"
-           "                  this program)\n"
            "  --config DIR    the configuration directory handed to the plugin (default:\n"
            "                  $XDG_CONFIG_HOME/tessaly or ~/.config/tessaly)\n"
            "  --height N      show at most N rows (default 12, never more than the\n"
            "                  terminal has room for)\n"
+           "  --query TEXT    start with TEXT typed\n"
            "  --log FILE      append the plugin's standard error to FILE (default: hold\n"
            "                  it and print it once the picker is gone)\n"
            "  --print-result  print the plugin's answer to the choice (e.g. Close)\n"
+           "  --help          print this help\n"
            "  --version       print the version\n"
+           "  --              end of the options\n"
            "\n"
            "keys:\n"
-           "  text, Backspace, Delete   edit what is typed\n"
-           "  Ctrl-U, Ctrl-W            clear it, delete the word before the cursor\n"
-           "  Left, Right, Home, End    move within it\n"
+           "  text, Backspace, Delete   edit what is typed (a paste is text, newlines too)\n"
+           "  Ctrl-U, Ctrl-W, Ctrl-K    clear it, delete the word before the cursor,\n"
+           "                            delete from the cursor to the end\n"
+           "  Left, Right               move within it\n"
+           "  Home, End, Ctrl-A, Ctrl-E go to its start, its end\n"
            "  Up, Down, Ctrl-P, Ctrl-N  move between rows; Page Up, Page Down by pages\n"
            "  Enter                     focus the highlighted window\n"
            "  Esc, Ctrl-C, Ctrl-G       leave without choosing\n"
            "\n"
-           "exit status: 0 a window was chosen, 1 Enter with no rows, 2 usage or load\n"
-           "error, 130 left without choosing.\n";
+           "exit status: 0 a window was chosen and focused, 1 Enter with no rows, 2 usage\n"
+           "or load error, or a focus the compositor refused (the plugin's words say why),\n"
+           "130 left without choosing; a signal ends it as it ends any program.\n";
 }
 
 std::string version_text() {

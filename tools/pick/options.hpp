@@ -16,6 +16,7 @@ struct Options {
     std::optional<std::string> plugin;  // absent: beside the executable
     std::optional<std::string> config;  // absent: default_config_dir()
     std::optional<std::string> log;     // absent: hold the plugin's lines until the end
+    std::string query;                  // the typed text to start with (UTF-8)
     unsigned height = 12;               // most rows shown at once
     bool print_result = false;          // print the selection's result word
 };

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,106 +11,28 @@
 #include <chrono>
 #include <optional>
 
-#include "keys.hpp"
-#include "line_editor.hpp"
-#include "screen.hpp"
-#include "session.hpp"
+#include "picker_state.hpp"
+#include "plugin_words.hpp"
 #include "signals.hpp"
+#include "terminal.hpp"
 
 namespace tessaly::pick {
-namespace {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-// Rows older than this while a search runs get the pending marker.
-constexpr milliseconds MARKER_AFTER{100};
-// How long an escape byte waits for the rest of its sequence before it counts
-// as the Esc key. Terminals send a whole sequence in one write.
-constexpr milliseconds ESCAPE_WAIT{50};
-// Polling a running search starts often and backs off, so a quick search is
-// seen at once and a slow one costs no core.
-constexpr milliseconds FIRST_POLL{1};
-constexpr milliseconds LAST_POLL{8};
-
-class Picker {
-  public:
-    Picker(const host::Host& host, int tty, int signals, unsigned max_height)
-        : host_(host), tty_(tty), signals_(signals), max_height_(max_height) {}
-
-    Choice run();
-
-  private:
-    void start_search();
-    void poll_search();
-    void read_terminal();
-    void on_key(const Key& key);
-    void on_signal(int signo);
-    void choose();
-    void finish_choice();
-    void move(std::ptrdiff_t by);
-    void measure();
-    void reshape();
-    void redraw();
-    int wait_ms() const;
-    void end(Choice::Kind kind, host::Row row = {}, int signal = 0) {
-        done_ = Choice{kind, std::move(row), signal};
-    }
-
-    const host::Host& host_;
-    const int tty_;
-    const int signals_;
-    const unsigned max_height_;
-    Area area_;
-
-    LineEditor editor_;
-    KeyReader keys_;
-    std::optional<Clock::time_point> escape_deadline_;
-
-    std::string searched_;            // the text of the newest search
-    std::optional<uint64_t> job_;     // the newest search, while it runs
-    Clock::time_point stale_since_;   // when the rows shown stopped matching the text
-    Clock::time_point next_poll_;
-    milliseconds poll_pause_{FIRST_POLL};
-    bool marker_shown_ = false;
-    bool choose_when_ready_ = false;  // Enter came while the search for the text ran
-
-    std::vector<host::Row> rows_;
-    std::size_t current_ = 0;
-    std::size_t top_ = 0;
-    bool answered_ = false;
-
-    bool dirty_ = true;
-    std::optional<Choice> done_;
-};
+namespace detail {
 
 Choice Picker::run() {
-    measure();
-    if (!write_all(tty_, reserve(area_.height))) {
-        return Choice{Choice::Kind::TerminalGone, {}, 0};
-    }
-    mark_drawn();
     set_interface_running(true);
-    start_search();
+    start_search();  // first: it runs while the terminal is measured
+    measure();
     while (!done_) {
-        if (dirty_) {
+        if (dirty_ && (drawn_ || answered_ || marker_shown_)) {
             redraw();
             if (done_) {
                 break;
             }
         }
-        pollfd watched[2] = {{tty_, POLLIN, 0}, {signals_, POLLIN, 0}};
-        if (::poll(watched, 2, wait_ms()) < 0 && errno != EINTR) {
+        if (!wait()) {
             end(Choice::Kind::TerminalGone);
             break;
-        }
-        if (watched[1].revents != 0) {
-            while (int signo = next_signal(signals_)) {
-                on_signal(signo);
-            }
-        }
-        if (!done_ && watched[0].revents != 0) {
-            read_terminal();
         }
         const auto now = Clock::now();
         if (!done_ && escape_deadline_ && now >= *escape_deadline_) {
@@ -121,7 +44,7 @@ Choice Picker::run() {
         if (done_) {
             break;
         }
-        if (editor_.text() != searched_) {
+        if (editor_.revision() != searched_revision_) {
             start_search();
         } else if (job_ && Clock::now() >= next_poll_) {
             poll_search();
@@ -131,8 +54,56 @@ Choice Picker::run() {
             dirty_ = true;
         }
     }
+    if (done_->kind == Choice::Kind::Row && drawn_) {
+        focusing_ = true;
+        redraw();
+    }
     set_interface_running(false);
     return *done_;
+}
+
+// Sleeps until a key, a signal or the next thing due; false when the
+// terminal stopped answering.
+bool Picker::wait() {
+    pollfd watched[2] = {{tty_, POLLIN, 0}, {signals_, POLLIN, 0}};
+    timespec timeout{};
+    const timespec* bound = nullptr;
+    if (const auto wake = next_wake()) {
+        const auto left = std::clamp<Clock::duration>(*wake - Clock::now(), Clock::duration::zero(),
+                                                      LONGEST_WAIT);
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
+        timeout.tv_sec = seconds.count();
+        timeout.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count();
+        bound = &timeout;
+    }
+    if (::ppoll(watched, 2, bound, nullptr) < 0 && errno != EINTR) {
+        return false;
+    }
+    if (watched[1].revents != 0) {
+        while (int signo = next_signal(signals_)) {
+            on_signal(signo);
+        }
+    }
+    if (!done_ && watched[0].revents != 0) {
+        read_terminal();
+    }
+    return true;
+}
+
+std::optional<Clock::time_point> Picker::next_wake() const {
+    std::optional<Clock::time_point> wake = escape_deadline_;
+    auto sooner = [&wake](Clock::time_point t) {
+        if (!wake || t < *wake) {
+            wake = t;
+        }
+    };
+    if (job_) {
+        sooner(next_poll_);
+        if (!marker_shown_) {
+            sooner(stale_since_ + MARKER_AFTER);
+        }
+    }
+    return wake;  // none: nothing to do until a key or a signal
 }
 
 void Picker::start_search() {
@@ -140,24 +111,26 @@ void Picker::start_search() {
     if (!job_) {
         stale_since_ = now;
     }
-    searched_ = editor_.text();
-    job_ = host_.get_matches(searched_);
-    poll_pause_ = FIRST_POLL;
-    next_poll_ = now + poll_pause_;
+    searched_revision_ = editor_.revision();
+    job_ = host_.get_matches(editor_.text());
+    next_poll_ = pace_.started(now);
 }
 
 void Picker::poll_search() {
     host::Poll poll = host_.poll(*job_);
     switch (poll.state) {
         case host::PollState::Pending:
-            poll_pause_ = std::min(poll_pause_ * 2, LAST_POLL);
-            next_poll_ = Clock::now() + poll_pause_;
+            next_poll_ = pace_.pending(Clock::now());
             return;
         case host::PollState::Ready:
             rows_ = std::move(poll.rows);
+            icon_columns_ = icon_width(rows_);
             current_ = 0;
             top_ = 0;
             answered_ = true;
+            // What the plugin said while it searched; an answer it said
+            // nothing about clears the line.
+            words_ = newest_words().value_or("");
             break;
         case host::PollState::Cancelled:
             // Only the newest search is polled, so this is a search the plugin
@@ -173,7 +146,7 @@ void Picker::poll_search() {
 }
 
 void Picker::read_terminal() {
-    char buffer[4096];
+    char buffer[65536];
     const ssize_t n = ::read(tty_, buffer, sizeof buffer);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
         return;
@@ -194,64 +167,13 @@ void Picker::read_terminal() {
     }
 }
 
-void Picker::on_key(const Key& key) {
-    if (choose_when_ready_ && key.action != Action::Leave) {
-        return;  // chosen already; only leaving still counts
-    }
-    const auto page = static_cast<std::ptrdiff_t>(std::max(1, area_.height));
-    switch (key.action) {
-        case Action::Insert:
-            editor_.insert(key.text);
-            break;
-        case Action::DeleteBack:
-            editor_.delete_back();
-            break;
-        case Action::DeleteForward:
-            editor_.delete_forward();
-            break;
-        case Action::Clear:
-            editor_.clear();
-            break;
-        case Action::DeleteWord:
-            editor_.delete_word();
-            break;
-        case Action::Left:
-            editor_.left();
-            break;
-        case Action::Right:
-            editor_.right();
-            break;
-        case Action::Home:
-            editor_.home();
-            break;
-        case Action::End:
-            editor_.end();
-            break;
-        case Action::Up:
-            move(-1);
-            break;
-        case Action::Down:
-            move(1);
-            break;
-        case Action::PageUp:
-            move(-page);
-            break;
-        case Action::PageDown:
-            move(page);
-            break;
-        case Action::Choose:
-            choose();
-            break;
-        case Action::Leave:
-            end(Choice::Kind::Left);
-            break;
-    }
-    dirty_ = true;
-}
-
 void Picker::on_signal(int signo) {
     if (signo == SIGWINCH) {
         reshape();
+    } else if (signo == SIGTSTP) {
+        suspend();
+    } else if (signo == SIGCONT) {
+        resume();
     } else if (signo == SIGINT) {
         end(Choice::Kind::Left);
     } else {
@@ -259,31 +181,29 @@ void Picker::on_signal(int signo) {
     }
 }
 
-void Picker::choose() {
-    // The rows on screen may be those of an older text; the choice is made
-    // among the rows for the text as typed.
-    if (job_ || editor_.text() != searched_) {
-        choose_when_ready_ = true;
-        return;
-    }
-    finish_choice();
+// The terminal is the shell's while the process is stopped.
+void Picker::suspend() {
+    give_back_terminal();
+    drawn_ = false;
+    stop_process();
+    resume();
 }
 
-void Picker::finish_choice() {
-    if (rows_.empty()) {
-        end(Choice::Kind::NoRows);
-    } else {
-        end(Choice::Kind::Row, rows_[current_]);
-    }
-}
-
-void Picker::move(std::ptrdiff_t by) {
-    if (rows_.empty()) {
+// Continued, after a stop of its own or of someone else's: whoever ran
+// meanwhile may have changed the settings and written below the prompt, so
+// the interface takes the terminal again and is drawn anew where the cursor is.
+void Picker::resume() {
+    if (!retake_terminal()) {
+        end(Choice::Kind::TerminalGone);
         return;
     }
-    const auto last = static_cast<std::ptrdiff_t>(rows_.size() - 1);
-    current_ = static_cast<std::size_t>(std::clamp(static_cast<std::ptrdiff_t>(current_) + by,
-                                                   std::ptrdiff_t{0}, last));
+    if (drawn_ && !write_all(tty_, ERASE)) {
+        end(Choice::Kind::TerminalGone);
+        return;
+    }
+    drawn_ = false;
+    measure();
+    dirty_ = true;
 }
 
 void Picker::measure() {
@@ -300,54 +220,52 @@ void Picker::measure() {
 
 void Picker::reshape() {
     measure();
-    std::string out(ERASE);
-    out += reserve(area_.height);
-    if (!write_all(tty_, out)) {
-        end(Choice::Kind::TerminalGone);
+    if (drawn_) {
+        std::string out(ERASE);
+        out += reserve(area_.height);
+        if (!write_all(tty_, out)) {
+            end(Choice::Kind::TerminalGone);
+        }
     }
     dirty_ = true;
 }
 
-void Picker::redraw() {
-    top_ = scroll(top_, current_, rows_.size(), area_.height);
+View Picker::view() const {
     View view;
     view.text = editor_.text();
     view.cursor = editor_.cursor();
     view.rows = &rows_;
     view.current = current_;
     view.top = top_;
-    view.searching = marker_shown_;
+    view.searching = marker_shown_ || focusing_;
     view.answered = answered_;
-    if (!write_all(tty_, draw(view, area_))) {
+    view.words = words_;
+    view.icon_columns = icon_columns_;
+    return view;
+}
+
+void Picker::redraw() {
+    View shown = view();
+    top_ = scroll(top_, current_, rows_.size(), row_lines(shown, area_));
+    shown.top = top_;
+    // The first drawing makes its room in the same write, so the interface
+    // appears at once.
+    std::string out = drawn_ ? std::string() : reserve(area_.height);
+    out += draw(shown, area_);
+    if (!write_all(tty_, out)) {
         end(Choice::Kind::TerminalGone);
+    }
+    if (!drawn_) {
+        drawn_ = true;
+        mark_drawn();
     }
     dirty_ = false;
 }
 
-int Picker::wait_ms() const {
-    std::optional<Clock::time_point> wake = escape_deadline_;
-    auto sooner = [&wake](Clock::time_point t) {
-        if (!wake || t < *wake) {
-            wake = t;
-        }
-    };
-    if (job_) {
-        sooner(next_poll_);
-        if (!marker_shown_) {
-            sooner(stale_since_ + MARKER_AFTER);
-        }
-    }
-    if (!wake) {
-        return -1;  // nothing to do until a key or a signal
-    }
-    const auto left = std::chrono::ceil<milliseconds>(*wake - Clock::now()).count();
-    return static_cast<int>(std::clamp<long long>(left, 0, 1000));
-}
+}  // namespace detail
 
-}  // namespace
-
-Choice run_picker(const host::Host& host, int tty, int signals, unsigned max_height) {
-    return Picker(host, tty, signals, max_height).run();
+Choice run_picker(const host::Host& host, int tty, int signals, const PickerSetup& setup) {
+    return detail::Picker(host, tty, signals, setup).run();
 }
 
 }  // namespace tessaly::pick

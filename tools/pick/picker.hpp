@@ -1,17 +1,19 @@
 #pragma once
 // The interactive part of tessaly-pick: the prompt, the rows and the keys,
 // driving the plugin the way a launcher's frame loop does. Every change of
-// the typed text starts a search at once (keys that arrive together, such as
-// a paste, make one change); while the newest search runs, the loop polls it
-// between short sleeps and keeps showing the rows it has, so typing never
-// blanks the list. Searches that a newer one replaced answer Cancelled and
-// are forgotten.
+// the typed text starts a search at once (keys that arrive together, and a
+// paste, make one change); while the newest search runs, the loop asks it
+// at a short pace (search_pace.hpp) and keeps showing the rows it has, so
+// typing never blanks the list. Searches that a newer one replaced answer
+// Cancelled and are forgotten. The first drawing waits for the first rows
+// (a little while at most), so the interface appears with them.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "host.hpp"
+#include "search_pace.hpp"
 
 namespace tessaly::pick {
 
@@ -28,9 +30,16 @@ struct Choice {
     int signal = 0;
 };
 
+struct PickerSetup {
+    unsigned max_height = 12;
+    std::string query;  // the typed text to start with
+    WaitStyle wait = WaitStyle::Interval;
+};
+
 // Runs the interface on `tty` (already in raw mode) until the user chooses or
 // leaves. `signals` is the pipe of install_signal_handlers(). The lines drawn
-// are still on the terminal when it returns; give_back() erases them.
-Choice run_picker(const host::Host& host, int tty, int signals, unsigned max_height);
+// are still on the terminal when it returns (for a chosen row, marked as
+// waiting while the window is focused); giving the terminal back erases them.
+Choice run_picker(const host::Host& host, int tty, int signals, const PickerSetup& setup);
 
 }  // namespace tessaly::pick

@@ -20,6 +20,7 @@ constexpr int MIN_TEXT_ROOM = 8;
 
 constexpr std::string_view HIGHLIGHT = "\x1b[7m";
 constexpr std::string_view ICON_COLOUR = "\x1b[36m";
+constexpr std::string_view WORDS_COLOUR = "\x1b[33m";
 constexpr std::string_view PLAIN = "\x1b[m";
 constexpr std::string_view ERASE_LINE_END = "\x1b[K";
 
@@ -27,6 +28,7 @@ std::string csi(int n, char final) {
     return "\x1b[" + std::to_string(n) + final;
 }
 
+// The count is the highlighted row's place among the rows and their number.
 std::string status_text(const View& view) {
     std::string status;
     if (view.searching) {
@@ -36,12 +38,19 @@ std::string status_text(const View& view) {
         if (!status.empty()) {
             status += ' ';
         }
-        status += std::to_string(view.rows->size());
+        const std::size_t count = view.rows->size();
+        status += std::to_string(count == 0 ? 0 : view.current + 1) + "/" + std::to_string(count);
     }
     return status;
 }
 
-// The prompt line and the column the cursor belongs in.
+bool continues_character(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
+
+// The prompt line and the column the cursor belongs in. Only the part of the
+// text around the cursor is read, so a long paste costs no more to draw than
+// a word.
 std::pair<std::string, int> prompt_line(const View& view, int usable) {
     std::string status = status_text(view);
     int status_width = width_of(status);
@@ -51,27 +60,25 @@ std::pair<std::string, int> prompt_line(const View& view, int usable) {
     }
     const int room = std::max(1, usable - PROMPT_WIDTH - (status_width > 0 ? status_width + 1 : 0));
 
-    // Show the part of the text around the cursor when all of it does not fit.
-    const std::vector<Glyph> glyphs = glyphs_of(view.text);
-    std::size_t at = 0;
-    while (at < glyphs.size() && glyphs[at].offset < view.cursor) {
-        ++at;
-    }
+    // Back from the cursor as far as the room allows, one column kept for the cursor.
+    const std::string_view text = view.text;
+    std::size_t first = std::min(view.cursor, text.size());
     int before = 0;
-    for (std::size_t i = 0; i < at; ++i) {
-        before += glyphs[i].width;
+    for (std::size_t read = 0; first > 0 && read < glyphs_to_read(room); ++read) {
+        std::size_t previous = first - 1;
+        while (previous > 0 && continues_character(text[previous])) {
+            --previous;
+        }
+        const Glyph g = glyph_at(text, previous);
+        if (before + g.width + 1 > room) {
+            break;
+        }
+        before += g.width;
+        first = previous;
     }
-    std::size_t first = 0;
-    while (first < at && before + 1 > room) {
-        before -= glyphs[first].width;
-        ++first;
-    }
+    auto [shown, used] = draw_from(text, first, room);
     std::string line(PROMPT);
-    int used = 0;
-    for (std::size_t i = first; i < glyphs.size() && used + glyphs[i].width <= room; ++i) {
-        line += glyphs[i].bytes;
-        used += glyphs[i].width;
-    }
+    line += shown;
     if (status_width > 0) {
         line.append(static_cast<std::size_t>(usable - PROMPT_WIDTH - used - status_width), ' ');
         line += status;
@@ -80,16 +87,6 @@ std::pair<std::string, int> prompt_line(const View& view, int usable) {
         return {fit(line, usable), usable};  // a terminal too narrow even for the prompt
     }
     return {line, PROMPT_WIDTH + before};
-}
-
-int icon_width(const std::vector<host::Row>& rows) {
-    int width = 0;
-    for (const host::Row& row : rows) {
-        if (row.icon) {
-            width = std::max(width, std::min(MAX_ICON_WIDTH, width_of(*row.icon)));
-        }
-    }
-    return width;
 }
 
 std::string row_line(const host::Row& row, bool highlighted, int icon_columns, int usable) {
@@ -120,18 +117,40 @@ std::string row_line(const host::Row& row, bool highlighted, int icon_columns, i
 
 }  // namespace
 
+int icon_width(const std::vector<host::Row>& rows) {
+    int width = 0;
+    for (const host::Row& row : rows) {
+        if (row.icon) {
+            width = std::max(width, std::min(MAX_ICON_WIDTH, width_of(*row.icon, MAX_ICON_WIDTH)));
+        }
+    }
+    return width;
+}
+
+int row_lines(const View& view, Area area) {
+    return std::max(0, area.height - (view.words.empty() ? 0 : 1));
+}
+
 std::string draw(const View& view, Area area) {
     // The last column stays empty: writing there leaves some terminals waiting
     // to wrap, and the next movement would then land a line too low.
     const int usable = std::max(1, area.columns - 1);
     const std::vector<host::Row>& rows = *view.rows;
-    const int icon_columns = icon_width(rows);
+    const int icon_columns = view.icon_columns >= 0 ? view.icon_columns : icon_width(rows);
 
     auto [prompt, cursor_column] = prompt_line(view, usable);
     std::string out = "\x1b[?25l\r";
     out += prompt;
     out += ERASE_LINE_END;
-    for (int line = 0; line < area.height; ++line) {
+    const int words_lines = area.height - row_lines(view, area);
+    if (words_lines > 0) {
+        out += "\x1b[B\r";
+        out += WORDS_COLOUR;
+        out += fit(view.words, usable);
+        out += PLAIN;
+        out += ERASE_LINE_END;
+    }
+    for (int line = 0; line < area.height - words_lines; ++line) {
         out += "\x1b[B\r";
         const std::size_t index = view.top + static_cast<std::size_t>(line);
         if (index < rows.size()) {

@@ -21,6 +21,9 @@ struct View {
     std::size_t top = 0;                    // the first row shown
     bool searching = false;                 // show that a search is still running
     bool answered = false;                  // a search has answered: show the count
+    std::string_view words;                 // the plugin's latest message, shown under
+                                            // the prompt line; empty: no such line
+    int icon_columns = -1;                  // the icon column's width; negative: icon_width(rows)
 };
 
 struct Area {
@@ -29,6 +32,12 @@ struct Area {
 };
 
 std::string draw(const View& view, Area area);
+
+// The lines left for rows below the prompt line (and the plugin's words, when shown).
+int row_lines(const View& view, Area area);
+
+// The icon column's width for these rows: the widest icon name, up to a bound.
+int icon_width(const std::vector<host::Row>& rows);
 
 // Makes room for `height` lines below the cursor's line, scrolling the
 // terminal when it must, and returns to the start of the cursor's line.

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "session.hpp"
+#include "terminal.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -14,25 +15,32 @@ namespace {
 int g_pipe_write = -1;
 volatile sig_atomic_t g_interface_running = 0;
 
-// Signals that end the picker: a leave key pressed from outside (INT), or the
-// terminal or the session going away.
-constexpr int ENDING[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Signals whose default ends the program without a fault: a leave key
+// pressed from outside (INT), the terminal or the session going away, and
+// every other one a program may be sent. The real-time signals are added to
+// these when the handlers are installed.
+constexpr int ENDING[] = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,
+                          SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR,  SIGSTKFLT};
 // Faults: the terminal is given back and the default action then runs.
-constexpr int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Signals the interface answers: a new size, a stop and a continue.
+constexpr int ANSWERED[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
 void on_signal(int signo) {
     const int saved_errno = errno;
     if (g_interface_running != 0) {
         const unsigned char byte = static_cast<unsigned char>(signo);
         [[maybe_unused]] const ssize_t n = ::write(g_pipe_write, &byte, 1);
-        errno = saved_errno;
-        return;
+    } else if (signo == SIGTSTP) {
+        // Nothing redraws the interface outside the main loop, so the
+        // terminal stays given back after the stop.
+        give_back_terminal();
+        ::signal(SIGTSTP, SIG_DFL);
+        ::raise(SIGTSTP);  // held until this handler returns
+    } else if (signo != SIGWINCH && signo != SIGCONT) {
+        end_by_signal(signo);
     }
-    if (signo == SIGWINCH) {
-        errno = saved_errno;
-        return;
-    }
-    end_by_signal(signo);
+    errno = saved_errno;
 }
 
 void on_fault(int) {
@@ -57,10 +65,16 @@ int install_signal_handlers() {
         return -1;
     }
     g_pipe_write = fds[1];
+    ::signal(SIGPIPE, SIG_IGN);
     for (int signo : ENDING) {
         handle(signo, on_signal, SA_RESTART);
     }
-    handle(SIGWINCH, on_signal, SA_RESTART);
+    for (int signo = SIGRTMIN; signo <= SIGRTMAX; ++signo) {
+        handle(signo, on_signal, SA_RESTART);
+    }
+    for (int signo : ANSWERED) {
+        handle(signo, on_signal, SA_RESTART);
+    }
     for (int signo : FAULTS) {
         handle(signo, on_fault, SA_RESETHAND | SA_NODEFER);
     }
@@ -83,6 +97,20 @@ int next_signal(int pipe_fd) {
         }
         return 0;
     }
+}
+
+void stop_process() {
+    struct sigaction stop {};
+    struct sigaction answered {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    ::sigaction(SIGTSTP, &stop, &answered);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGTSTP);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(SIGTSTP);
+    ::sigaction(SIGTSTP, &answered, nullptr);
 }
 
 void end_by_signal(int signo) {
