@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
+#include "compositor/window_list.hpp"
 
 namespace tessaly::sim {
 namespace {
@@ -212,6 +214,65 @@ TEST(GeneratedLists, ABrowserOwnsThreeWindowsAndATerminalServerTwo) {
             EXPECT_EQ(texts[text], 1) << r.name << ": " << text;
         }
     }
+}
+
+// The windows of real sessions, read the two ways the plugin reads: today's
+// way lists them all, the strict way refuses the Latin-1 title.
+TEST(GeneratedLists, RealSessionWindowsAreWrittenAsTodaysReleasesWriteThem) {
+    for (const Release& r : RELEASES) {
+        const std::string json =
+            generate_clients_json(20, 31, r.schema, WindowKinds::RealSession);
+        const std::vector<std::int32_t> pids =
+            generated_pids(20, 31, r.schema, WindowKinds::RealSession);
+        EXPECT_NE(json.find("\"title\": \"caf\xe9\""), std::string::npos) << r.name;
+        EXPECT_NE(json.find("\"at\": [40000, "), std::string::npos) << r.name;
+        EXPECT_NE(json.find("\"address\": \"mail\",\n        \"type\": \"normal\",\n        "
+                            "\"name\": \"mail\""),
+                  std::string::npos)
+            << r.name;
+        EXPECT_NE(json.find("\"id\": -97,\n        \"name\": \"special:term\""),
+                  std::string::npos)
+            << r.name;
+        EXPECT_EQ(pids[7], pids[6]) << r.name;
+        EXPECT_EQ(pids[8], -1) << r.name;
+
+        auto strict = compositor::parse_window_list(json);
+        EXPECT_FALSE(strict.ok()) << r.name;
+        auto today = compositor::parse_window_list(json, compositor::WindowSchema::Current);
+        ASSERT_TRUE(today.ok()) << r.name << ": " << today.error().debug();
+        EXPECT_EQ(today.value().left_out(), 0u) << r.name;
+        std::vector<std::string> texts;
+        std::vector<std::int32_t> listed_pids;
+        while (const compositor::WindowView* w = today.value().next_view()) {
+            texts.push_back(std::string(w->class_) + ": " + std::string(w->title));
+            listed_pids.push_back(w->pid);
+        }
+        EXPECT_EQ(listed_pids, pids) << r.name;
+        const std::vector<std::string> real(texts.begin() + 5, texts.begin() + 13);
+        EXPECT_EQ(real, (std::vector<std::string>{
+                            "xterm: caf\xef\xbf\xbd", "foot: ~", "foot: ~", "steam: Friends List",
+                            "thunderbird: Inbox - Mozilla Thunderbird", "imv: photo.jpg",
+                            "gimp: GNU Image Manipulation Program", "kitty: scratchpad"}))
+            << r.name;
+    }
+    // Short lists hold as many of them as they reach.
+    EXPECT_EQ(generated_pids(7, 31, Schema::Current, WindowKinds::RealSession),
+              generated_pids(7, 31, Schema::Current));
+}
+
+TEST(GeneratedLists, TodaysFocusHistoryIsAShuffleOfTheWindows) {
+    const std::string json = generate_clients_json(40, 37, Schema::Current);
+    simdjson::dom::parser parser;
+    std::vector<std::int64_t> order;
+    for (simdjson::dom::object w : windows_of(parser, json)) {
+        order.push_back(std::int64_t(w["focusHistoryID"]));
+    }
+    std::vector<std::int64_t> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(sorted[i], static_cast<std::int64_t>(i));
+    }
+    EXPECT_NE(order, sorted);
 }
 
 TEST(GeneratedLists, SameArgumentsSameBytes) {

@@ -1,6 +1,9 @@
 // How the simulator serves: one thread for every connection, none of which
 // holds up another, and the faults that hang or flood a connection.
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "compositor/compositor.hpp"
 #include "support/compositor.hpp"
 #include "sim_clients.hpp"
+#include "compositor-sim/folders.hpp"
 
 namespace tessaly::compositor {
 namespace {
@@ -160,6 +164,37 @@ TEST(Simulator, AFloodRepeatsTheReplyUntilTheClientCloses) {
         ASSERT_TRUE(reply.ok()) << c.name << ": " << reply.error().debug();
         EXPECT_EQ(reply.value(), "[]") << c.name;
     }
+}
+
+// /tmp/hypr is shared as /tmp is: a folder made private by whoever made it
+// first would shut every other user's compositor out of it.
+TEST(SimulatorFolders, TheSharedFolderIsOpenToEveryUserWhateverTheUmask) {
+    char made[] = "/tmp/tessaly_folders_XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    const std::string hypr = std::string(made) + "/hypr";
+    const mode_t saved = ::umask(077);
+    EXPECT_EQ(sim::detail::make_folder(hypr, 01777), 1);
+    EXPECT_EQ(sim::detail::make_folder(hypr, 0700), 0);
+    ::umask(saved);
+    struct stat st {};
+    ASSERT_EQ(::stat(hypr.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 01777u);
+    std::filesystem::remove_all(made);
+}
+
+// A runtime directory's "hypr" folder the simulator made goes with it.
+TEST(SimulatorFolders, WhatTheSimulatorMadeIsRemovedAtStop) {
+    char made[] = "/tmp/tessaly_folders_XXXXXX";
+    ASSERT_NE(::mkdtemp(made), nullptr);
+    {
+        sim::Simulator s(sim::SimulatorOptions{{}, {}, {}, made});
+        ASSERT_TRUE(s.start().ok());
+        struct stat st {};
+        ASSERT_EQ(::stat((std::string(made) + "/hypr").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::string(made) + "/hypr"));
+    std::filesystem::remove_all(made);
 }
 
 }  // namespace

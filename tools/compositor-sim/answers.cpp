@@ -2,6 +2,8 @@
 
 #include <simdjson.h>
 
+#include "core/utf8.hpp"
+
 namespace tessaly::sim::detail {
 
 namespace {
@@ -79,11 +81,32 @@ void note_window(Script& s, simdjson::simdjson_result<simdjson::dom::element> ad
     }
 }
 
+// The compositor copies a title's bytes as they are, so a list may hold text
+// that is not UTF-8, which the parser refuses; for telling which windows
+// exist, each such byte may as well be a '?'.
+std::string with_valid_text(const std::string& json) {
+    if (simdjson::validate_utf8(json.data(), json.size())) {
+        return json;
+    }
+    std::string out;
+    out.reserve(json.size());
+    for (std::size_t i = 0; i < json.size();) {
+        const Utf8Step step = utf8_step(std::string_view(json).substr(i));
+        if (step.valid) {
+            out.append(json, i, step.length);
+        } else {
+            out.append(step.length, '?');
+        }
+        i += step.length;
+    }
+    return out;
+}
+
 void note_listed_windows(Script& s) {
     simdjson::dom::parser parser;
     simdjson::dom::element root;
     simdjson::dom::array windows;
-    if (parser.parse(s.behaviour.clients_json).get(root) != simdjson::SUCCESS ||
+    if (parser.parse(with_valid_text(s.behaviour.clients_json)).get(root) != simdjson::SUCCESS ||
         root.get_array().get(windows) != simdjson::SUCCESS) {
         return;
     }

@@ -79,12 +79,102 @@ const App& terminal_server() {
 // server's places 1 and 3.
 constexpr std::size_t SHARED_PLACES = 5;
 
+// The windows of WindowKinds::RealSession, from place SHARED_PLACES on.
+enum class Quirk {
+    Latin1Title,
+    SameTextFirst,
+    SameTextSecond,
+    NoPid,
+    NamedWorkspace,
+    Sparse,
+    Wide,
+    SpecialTerm,
+    Count,
+};
+
+const App& quirk_app(Quirk q) {
+    static const App latin1{"xterm", "xterm", true, {"caf\xe9"}};
+    static const App terminal{"foot", "foot", false, {"~"}};
+    static const App no_pid{"steam", "Steam", true, {"Friends List"}};
+    static const App mail{"thunderbird", "Thunderbird", false, {"Inbox - Mozilla Thunderbird"}};
+    static const App sparse{"imv", "imv", false, {"photo.jpg"}};
+    static const App wide{"gimp", "GIMP", false, {"GNU Image Manipulation Program"}};
+    static const App scratch{"kitty", "kitty", false, {"scratchpad"}};
+    switch (q) {
+        case Quirk::Latin1Title:
+            return latin1;
+        case Quirk::SameTextFirst:
+        case Quirk::SameTextSecond:
+            return terminal;
+        case Quirk::NoPid:
+            return no_pid;
+        case Quirk::NamedWorkspace:
+            return mail;
+        case Quirk::Sparse:
+            return sparse;
+        case Quirk::Wide:
+            return wide;
+        case Quirk::SpecialTerm:
+        case Quirk::Count:
+            break;
+    }
+    return scratch;
+}
+
+void make_quirk(Quirk q, std::vector<detail::WindowFacts>& windows, std::size_t i) {
+    detail::WindowFacts& w = windows[i];
+    const App& app = quirk_app(q);
+    w.class_ = app.class_;
+    w.title = app.titles[0];
+    w.initial_title = app.initial_title;
+    w.xwayland = app.xwayland;
+    switch (q) {
+        case Quirk::SameTextSecond:
+            w.pid = windows[i - 1].pid;
+            break;
+        case Quirk::NoPid:
+            w.pid = -1;
+            break;
+        case Quirk::NamedWorkspace:
+            w.workspace_without_id = true;
+            w.workspace_name = "mail";
+            break;
+        case Quirk::Sparse:
+            w.sparse = true;
+            break;
+        case Quirk::Wide:
+            w.x = 40000;
+            break;
+        case Quirk::SpecialTerm:
+            w.workspace_id = -97;
+            w.workspace_name = "special:term";
+            break;
+        default:
+            break;
+    }
+}
+
+// Places in a session's focus order: a shuffle of 0 to n - 1 that depends on
+// the seed alone.
+std::vector<std::size_t> focus_order(std::size_t n, std::uint64_t seed) {
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        order[i] = i;
+    }
+    std::mt19937_64 rng(seed ^ 0x5bd1e995u);
+    for (std::size_t i = n; i > 1; --i) {
+        std::swap(order[i - 1], order[rng() % i]);
+    }
+    return order;
+}
+
 // Disjoint ranges per window keep pids unique whatever the seed.
 std::int32_t pid_of(std::size_t i, std::mt19937_64& rng) {
     return static_cast<std::int32_t>(1200 + i * 7 + rng() % 7);
 }
 
-std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t seed, Schema schema) {
+std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t seed, Schema schema,
+                                                WindowKinds kinds) {
     std::mt19937_64 rng(seed);
     std::mt19937_64 pid_rng(seed ^ 0x9e3779b97f4a7c15ull);
     const auto& list = apps();
@@ -103,8 +193,11 @@ std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t see
             }
         }
         const bool special = rng() % 10 == 0;
-        w.workspace_id = special ? -98 : static_cast<int>(1 + rng() % 9);
-        w.workspace_name = special ? "special:magic" : std::to_string(w.workspace_id);
+        const bool term = special && schema == Schema::Current && i % 2 == 1;
+        w.workspace_id = term ? -97 : special ? -98 : static_cast<int>(1 + rng() % 9);
+        w.workspace_name = term      ? "special:term"
+                           : special ? "special:magic"
+                                     : std::to_string(w.workspace_id);
         w.floating = rng() % 5 == 0;
         w.fullscreen = rng() % 20 == 0 ? 1 : 0;
         w.x = static_cast<int>(rng() % 3840) - 100;
@@ -124,10 +217,20 @@ std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t see
             w.swallowing = w.address + 0x3e0;
         }
         w.focus_history_id = i;
+        if (kinds == WindowKinds::RealSession && i >= SHARED_PLACES &&
+            i - SHARED_PLACES < static_cast<std::size_t>(Quirk::Count)) {
+            make_quirk(static_cast<Quirk>(i - SHARED_PLACES), windows, i);
+        }
         if (schema == Schema::Current && w.class_.empty() && w.title.empty()) {
             w.workspace_id = -1;
             w.workspace_name.clear();
             w.pid = -1;
+        }
+    }
+    if (schema == Schema::Current) {
+        const std::vector<std::size_t> order = focus_order(n, seed);
+        for (std::size_t i = 0; i < n; ++i) {
+            windows[i].focus_history_id = order[i];
         }
     }
     return windows;
@@ -135,22 +238,24 @@ std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t see
 
 }  // namespace
 
-std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed, Schema schema) {
+std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed, Schema schema,
+                                         WindowKinds kinds) {
     std::vector<std::int32_t> pids;
-    for (const auto& w : choose_windows(n, seed, schema)) {
+    for (const auto& w : choose_windows(n, seed, schema, kinds)) {
         pids.push_back(w.pid);
     }
     return pids;
 }
 
-std::string generate_clients_json(std::size_t n, std::uint64_t seed, Schema schema) {
+std::string generate_clients_json(std::size_t n, std::uint64_t seed, Schema schema,
+                                  WindowKinds kinds) {
     if (n == 0) {
         return "[]";
     }
     std::string out = "[";
     out.reserve(n * (schema == Schema::Current ? 1100 : 900));
     bool first = true;
-    for (const auto& w : choose_windows(n, seed, schema)) {
+    for (const auto& w : choose_windows(n, seed, schema, kinds)) {
         if (!first) {
             out += ',';
         }

@@ -38,6 +38,13 @@ SIGTERM and removes its directory.
   --log FILE             append every request to FILE, one line each
   --schema NAME          write generated windows as releases write them:
                          specified (up to v0.39, the default) or current
+  --real-session         with --generate, also the windows of real sessions
+                         that strict readers trip on (from the 6th window on):
+                         an X11 title in ISO-8859-1, two windows of one
+                         terminal both titled "~", a window with pid -1, a
+                         named workspace without "id", a window with only the
+                         keys a switcher reads, an "at" of 40000, a window on
+                         "special:term"
   --runtime-dir DIR      serve DIR/hypr/<signature>/.socket.sock, as releases
                          from v0.40 do
   --config-language L    classic (the default) or lua: dispatches are read as
@@ -111,6 +118,7 @@ int main(int argc, char** argv) {
     unsigned long long blocks = 0;
     bool have_blocks = false;
     Schema schema = Schema::Classic;
+    WindowKinds kinds = WindowKinds::Common;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -183,6 +191,8 @@ int main(int argc, char** argv) {
                 return usage_error("--schema needs specified or current");
             }
             schema = name == "current" ? Schema::Current : Schema::Classic;
+        } else if (arg == "--real-session") {
+            kinds = WindowKinds::RealSession;
         } else if (arg == "--runtime-dir") {
             const char* v = value();
             if (!v) {
@@ -260,7 +270,7 @@ int main(int argc, char** argv) {
             return cannot_read(clients_file, error);
         }
     } else {
-        b.clients_json = generate_clients_json(generate, b.seed, schema);
+        b.clients_json = generate_clients_json(generate, b.seed, schema, kinds);
     }
     if (!reply_file.empty()) {
         std::string raw;

@@ -16,6 +16,7 @@
 
 #include "compositor-sim/answers.hpp"
 #include "compositor-sim/event_loop.hpp"
+#include "compositor-sim/folders.hpp"
 
 namespace tessaly::sim {
 
@@ -137,17 +138,29 @@ Result<Unit, std::string> Simulator::start() {
     if (m.path.size() >= sizeof addr.sun_path) {
         return Err{"socket path " + m.path + " is longer than 107 bytes"};
     }
-    // Today's compositor keeps its runtime folder private to the user.
-    const mode_t base_mode = m.options.runtime_dir.empty() ? 0755 : 0700;
-    if (::mkdir(m.base.c_str(), base_mode) == 0) {
-        m.created_base = !m.options.runtime_dir.empty();
-    } else if (errno != EEXIST) {
-        return failure("cannot create " + m.base);
-    }
-    if (::mkdir(m.dir.c_str(), 0700) == 0) {
-        m.created_dir = true;
-    } else if (errno != EEXIST) {
-        return failure("cannot create " + m.dir);
+    // /tmp/hypr is shared by every user's compositor, as /tmp is: a private
+    // one made by whoever came first would shut every other user out. Today's
+    // compositor keeps its runtime folder private to the user.
+    const bool shared = m.options.runtime_dir.empty();
+    const mode_t base_mode = shared ? 01777 : 0700;
+    // Another simulator may remove the folder it made between our two steps;
+    // then it is made again.
+    for (int attempt = 0;; ++attempt) {
+        if (const int made = detail::make_folder(m.base, base_mode); made < 0) {
+            return failure("cannot create " + m.base);
+        } else if (made > 0) {
+            m.created_base = true;
+        }
+        if (::mkdir(m.dir.c_str(), 0700) == 0) {
+            m.created_dir = true;
+            break;
+        }
+        if (errno == EEXIST) {
+            break;
+        }
+        if (errno != ENOENT || attempt == 3) {
+            return failure("cannot create " + m.dir);
+        }
     }
     std::memcpy(addr.sun_path, m.path.data(), m.path.size());
     m.listen_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -76,6 +76,20 @@ enum class Schema {
     Current,
 };
 
+// Which windows a generated list holds.
+enum class WindowKinds {
+    // A desktop's programs, as described at generate_clients_json.
+    Common,
+    // Also, from place 5 on (as far as the list reaches), the windows of real
+    // sessions that a strict reader trips on: an X11 window titled in
+    // ISO-8859-1 ("caf\xe9", class "xterm"), two windows of one terminal
+    // process both "foot: ~", a window with pid -1 ("steam: Friends List"),
+    // one on a named workspace written without "id" ("mail"), one with only
+    // the keys a switcher reads ("imv"), one placed at x 40000 ("gimp"), and
+    // one on the special workspace "special:term" ("kitty: scratchpad").
+    RealSession,
+};
+
 struct Behaviour {
     // The reply to "j/clients", byte for byte; also decides which pids and
     // addresses a focus answers "ok" for.
@@ -116,10 +130,12 @@ struct SimulatorOptions {
     // newline and carriage return escaped as \\, \n and \r).
     std::string log_path;
     Behaviour behaviour;
-    // Empty: serve under /tmp/hypr/ as releases up to v0.39 do. Otherwise the
-    // XDG_RUNTIME_DIR to serve under as today's releases do: the directory
-    // must exist; its "hypr" folder is made when missing (and removed again
-    // when the simulator made it and it is empty at stop()).
+    // Empty: serve under /tmp/hypr/ as releases up to v0.39 do; a /tmp/hypr
+    // the simulator makes is open to every user, as /tmp is (mode 1777).
+    // Otherwise the XDG_RUNTIME_DIR to serve under as today's releases do:
+    // the directory must exist; its "hypr" folder is made private to the user
+    // when missing. Either "hypr" folder is removed again at stop() when the
+    // simulator made it and nothing else is left in it.
     std::string runtime_dir;
 };
 
@@ -168,17 +184,22 @@ std::string fresh_signature();
 // are unique. Some processes own several windows, as browsers and terminal
 // servers do: windows 0, 2 and 4 belong to one browser process (class
 // "firefox", three different titles), windows 1 and 3 to one terminal server
-// (class "foot"); every other window has a pid of its own. In the current
-// schema a window with neither class nor title sits on no workspace (id -1,
-// name "") and has pid -1, as such surfaces do there. Same arguments, same
-// bytes.
+// (class "foot"); every other window has a pid of its own. One in ten sits on
+// a special workspace ("special:magic"; in the current schema every other one
+// on "special:term"). In the current schema a window with neither class nor
+// title sits on no workspace (id -1, name "") and has pid -1, as such
+// surfaces do there, and "focusHistoryID" orders the windows as a session's
+// focus changes do (0 the focused one). `kinds` may add the windows of
+// WindowKinds::RealSession. Same arguments, same bytes.
 std::string generate_clients_json(std::size_t n, std::uint64_t seed,
-                                  Schema schema = Schema::Classic);
+                                  Schema schema = Schema::Classic,
+                                  WindowKinds kinds = WindowKinds::Common);
 
-// The pid of each window that generate_clients_json(n, seed, schema) lists,
-// in order (the shared processes' pids repeat).
+// The pid of each window that generate_clients_json(n, seed, schema, kinds)
+// lists, in order (the shared processes' pids repeat).
 std::vector<std::int32_t> generated_pids(std::size_t n, std::uint64_t seed,
-                                         Schema schema = Schema::Classic);
+                                         Schema schema = Schema::Classic,
+                                         WindowKinds kinds = WindowKinds::Common);
 
 // `reply` followed by whitespace up to exactly `blocks` x 8192 bytes; none
 // when `reply` is already longer.

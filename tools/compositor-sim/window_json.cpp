@@ -66,6 +66,14 @@ class ObjectWriter {
         append_json_string(out_, name);
         out_ += "\n    }";
     }
+    void named_workspace(std::string_view name) {
+        key("workspace");
+        out_ += "{\n        \"address\": ";
+        append_json_string(out_, name);
+        out_ += ",\n        \"type\": \"normal\",\n        \"name\": ";
+        append_json_string(out_, name);
+        out_ += "\n    }";
+    }
     void addresses(std::string_view key, const std::vector<std::uint64_t>& list) {
         this->key(key);
         out_ += '[';
@@ -90,11 +98,29 @@ class ObjectWriter {
 };
 
 // Runs of keys that every release writes in the same order.
+void append_workspace(ObjectWriter& o, const WindowFacts& w) {
+    if (w.workspace_without_id) {
+        o.named_workspace(w.workspace_name);
+    } else {
+        o.workspace(w.workspace_id, w.workspace_name);
+    }
+}
+
 void append_placement(ObjectWriter& o, const WindowFacts& w) {
     o.pair("at", w.x, w.y);
     o.pair("size", w.width, w.height);
-    o.workspace(w.workspace_id, w.workspace_name);
+    append_workspace(o, w);
     o.boolean("floating", w.floating);
+}
+
+void append_sparse(ObjectWriter& o, const WindowFacts& w) {
+    o.text("address", address_text(w.address));
+    o.boolean("mapped", true);
+    append_workspace(o, w);
+    o.text("class", w.class_);
+    o.text("title", w.title);
+    o.integer("pid", w.pid);
+    o.integer("focusHistoryID", static_cast<long long>(w.focus_history_id));
 }
 
 void append_identity(ObjectWriter& o, const WindowFacts& w) {
@@ -155,7 +181,9 @@ void append_current(ObjectWriter& o, const WindowFacts& w) {
 
 void append_window(std::string& out, const WindowFacts& w, Schema schema) {
     ObjectWriter o(out);
-    if (schema == Schema::Current) {
+    if (w.sparse) {
+        append_sparse(o, w);
+    } else if (schema == Schema::Current) {
         append_current(o, w);
     } else {
         append_classic(o, w);

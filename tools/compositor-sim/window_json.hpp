@@ -29,6 +29,12 @@ struct WindowFacts {
     // 0: swallows nothing.
     std::uint64_t swallowing = 0;
     std::size_t focus_history_id = 0;
+    // Written as today's releases write a named workspace: "address", "type"
+    // and "name", no "id".
+    bool workspace_without_id = false;
+    // Only what a switcher reads (address, class, title, pid, workspace,
+    // focusHistoryID) and "mapped": every other key left out.
+    bool sparse = false;
 };
 
 // Appends the object, from "{" to "}", in `schema`'s key order and layout.
