@@ -103,8 +103,15 @@ std::vector<RowsCase> rows_cases() {
     const std::string every =
         "order: Recent, best_match_first: true, focused_window: Last, "
         "special_workspaces: Hidden, show_workspace: true, words_any_order: true";
+    // A compositor that sends no focus history at all.
+    std::vector<Window> without_history = session();
+    for (Window& w : without_history) {
+        w.focus_history_id = NO_HISTORY;
+    }
     return {
         {"NoRowFieldsKeepsTheListsOrder", "", session(), "", AS_LISTED},
+        {"WithoutAnyHistoryRecentAndLastKeepTheListsOrder", "order: Recent, focused_window: Last",
+         without_history, "", AS_LISTED},
         {"OrderCompositorIsTheListsOrder", "order: Compositor", session(), "", AS_LISTED},
         {"OrderRecent", "order: Recent", session(), "", {NVIM, CODE, FIREFOX, HTOP, SPOTIFY, MPV}},
         {"RecentWhileTyping", "order: Recent", session(), "e", {CODE, FIREFOX, SPOTIFY, MPV}},
