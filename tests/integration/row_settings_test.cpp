@@ -5,11 +5,14 @@
 // loads the plugin and reads its own settings.
 
 #include <gtest/gtest.h>
+#include <simdjson.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,7 +30,8 @@ using namespace testing_support;
 using namespace search::testing_windows;
 
 constexpr auto QUERY_TIMEOUT = std::chrono::seconds(10);
-constexpr std::optional<std::int64_t> NO_HISTORY = std::nullopt;
+using FocusHistoryOf = std::optional<std::int64_t>;
+constexpr FocusHistoryOf NO_HISTORY = std::nullopt;
 
 Window window(std::string class_, std::string title, std::int32_t pid, std::string workspace,
               std::optional<std::int64_t> focus) {
@@ -330,6 +334,68 @@ TEST(RowSettingsGenerated, ScratchpadWindowsAreTitledOrHidden) {
     ASSERT_GT(scratchpad, 0u) << "the generated session has no scratchpad window";
     const SettingsFile hidden("special_workspaces: Hidden");
     EXPECT_EQ(rows_shown(rows_after_init(host, hidden.dir(), "")), rows_shown(elsewhere));
+}
+
+// Each window of a reply by the id and description its row has, with its
+// "focusHistoryID" (none when absent): read with the JSON library, the row id
+// worked out as rows carry it (the pid widened, the same-text ordinal above
+// bit 31).
+std::map<std::pair<std::uint64_t, std::string>, FocusHistoryOf> focus_by_row(
+    const std::string& reply) {
+    std::map<std::pair<std::uint64_t, std::string>, FocusHistoryOf> focus;
+    std::map<std::pair<std::int64_t, std::string>, std::uint64_t> seen;
+    simdjson::dom::parser parser;
+    for (simdjson::dom::object window : parser.parse(reply).get_array()) {
+        const std::int64_t pid = window["pid"].get_int64().value_unsafe();
+        const std::string text = std::string(window["class"].get_string().value_unsafe()) + ": " +
+                                 std::string(window["title"].get_string().value_unsafe());
+        const std::uint64_t ordinal = seen[{pid, text}]++;
+        const std::uint64_t id = static_cast<std::uint64_t>(pid) ^ (ordinal << 32);
+        const auto history = window["focusHistoryID"].get_int64();
+        focus[{id, text}] = history.error() ? NO_HISTORY : FocusHistoryOf(history.value_unsafe());
+    }
+    return focus;
+}
+
+// A generated session of today's releases, served where they serve it, with
+// its focus history shuffled as a session's focus changes leave it: under
+// Recent its rows are the same rows, in the order of that history.
+TEST(RowSettingsGenerated, TodaysSessionFollowsItsFocusHistory) {
+    const std::string list = sim::generate_clients_json(40, 3, sim::Schema::Current);
+    ConfigDir runtime("tessaly-runtime");
+    sim::SimulatorOptions options;
+    options.behaviour.clients_json = list;
+    options.runtime_dir = runtime.path();
+    sim::Simulator simulator(options);
+    auto started = simulator.start();
+    ASSERT_TRUE(started) << started.error();
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    auto listed = host.query("", QUERY_TIMEOUT);
+    ASSERT_TRUE(listed) << listed.error();
+
+    const auto focus = focus_by_row(list);
+    std::vector<std::pair<FocusHistoryOf, Row>> expected;
+    for (const Row& r : listed.value()) {
+        const auto found = focus.find({r.id.value_or(0), r.description.value_or("")});
+        ASSERT_NE(found, focus.end()) << row_shown(r);
+        const FocusHistoryOf history =
+            found->second && *found->second >= 0 ? found->second : NO_HISTORY;
+        expected.emplace_back(history, r);
+    }
+    ASSERT_GT(expected.size(), 10u);
+    // The history first, by its places; the rest after, as listed.
+    std::stable_sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return a.first.has_value() && (!b.first.has_value() || *a.first < *b.first);
+    });
+    std::vector<Row> recent;
+    for (const auto& [history, r] : expected) {
+        recent.push_back(r);
+    }
+    ASSERT_NE(rows_shown(recent), rows_shown(listed.value())) << "the history is the list's order";
+    const SettingsFile file("order: Recent");
+    EXPECT_EQ(rows_shown(rows_after_init(host, file.dir(), "")), rows_shown(recent));
 }
 
 // Choosing goes by the row's id and description, which the settings leave as
