@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "character_length.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::pick {
@@ -78,20 +79,6 @@ std::optional<Action> sequence_action(char final, int number) {
         default:
             return std::nullopt;
     }
-}
-
-// The length of the UTF-8 character that `lead` starts; 0 for a byte that starts none.
-std::size_t character_length(unsigned char lead) {
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        return 2;
-    }
-    if (lead >= 0xe0 && lead <= 0xef) {
-        return 3;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        return 4;
-    }
-    return 0;
 }
 
 // Where one unit of input starts and how it ends.

@@ -2,27 +2,11 @@
 
 #include <algorithm>
 
+#include "character_length.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::pick {
 namespace {
-
-// The length of the UTF-8 character that `lead` starts; 0 for a byte that starts none.
-std::size_t character_length(unsigned char lead) {
-    if (lead < 0x80) {
-        return 1;
-    }
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        return 2;
-    }
-    if (lead >= 0xe0 && lead <= 0xef) {
-        return 3;
-    }
-    if (lead >= 0xf0 && lead <= 0xf4) {
-        return 4;
-    }
-    return 0;
-}
 
 bool is_control(std::string_view character) {
     const auto c = static_cast<unsigned char>(character[0]);
