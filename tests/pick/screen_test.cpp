@@ -117,6 +117,21 @@ TEST_F(Drawing, ALongTypedTextIsDrawnAroundTheCursorOnly) {
     EXPECT_EQ(lines_of(draw(view, {0, 30}))[0], "> " + std::string(27, 'a'));
 }
 
+TEST_F(Drawing, TheIconColumnIsTheWidestIconUpToSixteenColumns) {
+    std::string marks;
+    for (int i = 0; i < 1000; ++i) {
+        marks += "\xcc\x81";
+    }
+    EXPECT_EQ(icon_width({window("abcde", "a: b"), window("東京", "b: c")}), 5);
+    EXPECT_EQ(icon_width({window("abc", "a: b"), window("東京都", "b: c")}), 6) << "wide characters count twice";
+    EXPECT_EQ(icon_width({window("x\xcc\x81\xcc\x81", "a: b"), window("ab", "b: c")}), 2)
+        << "marks take no room";
+    EXPECT_EQ(icon_width({window("x" + marks, "a: b"), window("ab", "b: c")}), 16)
+        << "an icon is read only as far as sixteen columns need: a long run of marks fills them";
+    EXPECT_EQ(icon_width({window("org.telegram.desktop", "a: b"), window("kitty", "b: c")}), 16);
+    EXPECT_EQ(icon_width({}), 0);
+}
+
 TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
     const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};

@@ -70,6 +70,11 @@ void use_utf8_characters() {
 }
 
 Glyph glyph_at(std::string_view text, std::size_t at) {
+    // Most of what is drawn is printable ASCII, one column each; the C
+    // library's decoding is for the rest.
+    if (const auto c = static_cast<unsigned char>(text[at]); c >= 0x20 && c < 0x7f) {
+        return {text.substr(at, 1), 1, 1};
+    }
     std::mbstate_t state{};
     wchar_t c = 0;
     const std::size_t n = std::mbrtowc(&c, text.data() + at, text.size() - at, &state);

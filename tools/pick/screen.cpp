@@ -120,7 +120,11 @@ std::string row_line(const host::Row& row, bool highlighted, int icon_columns, i
 int icon_width(const std::vector<host::Row>& rows) {
     int width = 0;
     for (const host::Row& row : rows) {
-        if (row.icon) {
+        if (width == MAX_ICON_WIDTH) {
+            break;
+        }
+        // No character is wider than its bytes, so most icons need no measuring.
+        if (row.icon && row.icon->size() > static_cast<std::size_t>(width)) {
             width = std::max(width, std::min(MAX_ICON_WIDTH, width_of(*row.icon, MAX_ICON_WIDTH)));
         }
     }
