@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -61,6 +64,34 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_TRUE(parse({"-h"}).value().help);
     EXPECT_TRUE(parse({"--version"}).value().version);
     EXPECT_EQ(version_text(), "tessaly-pick " TESSALY_PROJECT_VERSION "\n");
+}
+
+// Every option the command line takes is in the help, each described in
+// whole sentences: a description's brackets close within it.
+TEST(CommandLine, TheHelpListsEveryOptionWithItsWholeDescription) {
+    std::istringstream help(help_text());
+    std::map<std::string, std::string> described;  // option -> its description
+    std::string current;
+    for (std::string line; std::getline(help, line);) {
+        if (line.starts_with("  -")) {
+            std::istringstream words(line);
+            words >> current;
+            described[current] = line.substr(2 + current.size());
+        } else if (!current.empty() && line.starts_with(std::string(18, ' '))) {
+            described[current] += line;
+        } else {
+            current.clear();
+        }
+    }
+    for (const char* option : {"--plugin", "--config", "--height", "--query", "--log",
+                               "--print-result", "--help", "--version", "--"}) {
+        ASSERT_TRUE(described.count(option)) << option << " is not in the help";
+        const std::string& text = described[option];
+        EXPECT_EQ(std::count(text.begin(), text.end(), '('), std::count(text.begin(), text.end(), ')'))
+            << option << ":" << text;
+        EXPECT_TRUE(parse({option}) || parse({option, "3"}))
+            << option << " is in the help but not taken";
+    }
 }
 
 struct BadCase {
