@@ -24,6 +24,11 @@ bool Borrowed::begin(State from) noexcept {
 SignalsHeld::SignalsHeld() noexcept {
     sigset_t all;
     sigfillset(&all);
+    // A picker in the background must still be stopped by the terminal when
+    // it changes the settings, not change them under the shell; those stops
+    // run no handler, so they cannot find anything half changed.
+    sigdelset(&all, SIGTTOU);
+    sigdelset(&all, SIGTTIN);
     ::pthread_sigmask(SIG_BLOCK, &all, &saved_);
 }
 

@@ -31,7 +31,8 @@ class Borrowed {
     static_assert(std::atomic<int>::is_always_lock_free, "used in signal handlers");
 };
 
-// Every signal blocked on this thread for the lifetime of the object.
+// Every signal that runs a handler blocked on this thread for the lifetime
+// of the object.
 class SignalsHeld {
   public:
     SignalsHeld() noexcept;
