@@ -82,98 +82,55 @@ Member member_at(unsigned index) noexcept {
     }
 }
 
-class LenientReader {
+class LenientReader : public ListReading<LenientReader> {
   public:
-    LenientReader(const char* data, std::size_t size)
-        : data_(data), size_(size), failure_({data, size}, doc_), ignored_(failure_) {}
+    using ListReading::ListReading;
 
-    Result<BorrowedWindows, CompositorError> run(od::parser& parser, std::size_t capacity) {
-        if (read_list(parser, capacity)) {
-            return std::move(out_);
+    bool keeps(const WindowView&) {
+        if (have_ == ALL_NEEDED) {
+            return true;
         }
-        return Err{failure_.take()};
-    }
-
-  private:
-    bool read_list(od::parser& parser, std::size_t capacity) {
-        od::array list;
-        if (!open_window_array(parser, data_, size_, capacity, doc_, failure_, list)) {
-            return false;
-        }
-        // A window of today's releases takes some 1000 bytes of text; guessing
-        // low only costs a reallocation.
-        out_.windows.reserve(std::min<std::size_t>(size_ / 640 + 1, 1u << 16));
-        for (auto element : list) {
-            if (auto e = element.error()) {
-                return failure_.fail(e);
-            }
-            od::value& v = element.value_unsafe();
-            out_.windows.emplace_back();
-            unsigned have = 0;
-            if (!read_window(v, out_.windows.back(), have)) {
-                return false;
-            }
-            if (have != ALL_NEEDED) {
-                out_.windows.pop_back();
-                left_out(have);
-            }
-        }
-        return nothing_after_list(doc_, failure_);
-    }
-
-    void left_out(unsigned have) {
         if (out_.left_out++ == 0) {
             for (unsigned k = 0; k < NEEDED; ++k) {
-                if (!(have & (1u << k))) {
+                if (!(have_ & (1u << k))) {
                     out_.first_left_out_field = NEEDED_NAMES[k];
                     break;
                 }
             }
         }
+        return false;
     }
 
-    bool read_window(od::value& v, WindowView& w, unsigned& have) {
-        const char* at = v.raw_json_token().data();
-        od::json_type type;
-        if (auto e = v.type().get(type)) {
-            return failure_.fail(e, at);
+    bool read_window_object(od::object& object, WindowView& w, const char*) {
+        have_ = 0;
+        for (auto field_result : object) {
+            if (auto e = field_result.error()) {
+                return failure_.fail(e);
+            }
+            od::field& field = field_result.value_unsafe();
+            Member m = Member::Other;
+            if (!member_of(field, m) || !read_member(m, field.value(), w, have_)) {
+                return false;
+            }
         }
-        if (type == od::json_type::object) {
-            od::object object;
-            if (auto e = v.get_object().get(object)) {
-                return failure_.fail(e, at);
-            }
-            for (auto field_result : object) {
-                if (auto e = field_result.error()) {
-                    return failure_.fail(e);
-                }
-                od::field& field = field_result.value_unsafe();
-                Member m = Member::Other;
-                if (!member_of(field, m) || !read_member(m, field.value(), w, have)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        if (type == od::json_type::array) {
-            od::array array;
-            if (auto e = v.get_array().get(array)) {
-                return failure_.fail(e, at);
-            }
-            unsigned index = 0;
-            for (auto element : array) {
-                if (auto e = element.error()) {
-                    return failure_.fail(e);
-                }
-                if (!read_member(member_at(index++), element.value_unsafe(), w, have)) {
-                    return false;
-                }
-            }
-            return true;
-        }
-        return failure_.fail_at("a window must be an object or an array of 18 values", at);
+        return true;
     }
 
+    bool read_window_array(od::array& array, WindowView& w, const char*) {
+        have_ = 0;
+        unsigned index = 0;
+        for (auto element : array) {
+            if (auto e = element.error()) {
+                return failure_.fail(e);
+            }
+            if (!read_member(member_at(index++), element.value_unsafe(), w, have_)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
     // A key written with escapes is decoded first; a bad escape is a syntax
     // error, in a key nobody reads too.
     bool member_of(od::field& field, Member& m) {
@@ -302,12 +259,8 @@ class LenientReader {
         return ignored_.skip(v);
     }
 
-    const char* data_;
-    std::size_t size_;
-    od::document doc_;
-    ReadFailure failure_;
-    IgnoredValues ignored_;
-    BorrowedWindows out_;
+    // Which needed fields the window being read has, as bits.
+    unsigned have_ = 0;
 };
 
 }  // namespace

@@ -22,65 +22,11 @@ namespace {
 namespace od = simdjson::ondemand;
 using namespace detail;
 
-class Reader {
+class Reader : public ListReading<Reader> {
   public:
-    Reader(const char* data, std::size_t size)
-        : data_(data),
-          size_(size),
-          failure_({data, size}, doc_),
-          ignored_(failure_) {}
+    using ListReading::ListReading;
 
-    Result<BorrowedWindows, CompositorError> run(od::parser& parser, std::size_t capacity) {
-        if (read_list(parser, capacity)) {
-            return std::move(out_);
-        }
-        return Err{failure_.take()};
-    }
-
-  private:
-    bool read_list(od::parser& parser, std::size_t capacity) {
-        od::array list;
-        if (!open_window_array(parser, data_, size_, capacity, doc_, failure_, list)) {
-            return false;
-        }
-        // A compositor window takes some 700 to 1000 bytes of text; guessing low only
-        // costs a reallocation.
-        out_.windows.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
-        for (auto element : list) {
-            if (auto e = element.error()) {
-                return failure_.fail(e);
-            }
-            od::value& v = element.value_unsafe();
-            out_.windows.emplace_back();
-            if (!read_window(v, out_.windows.back())) {
-                return false;
-            }
-        }
-        return nothing_after_list(doc_, failure_);
-    }
-
-    bool read_window(od::value& v, WindowView& w) {
-        const char* at = v.raw_json_token().data();
-        od::json_type type;
-        if (auto e = v.type().get(type)) {
-            return failure_.fail(e, at);
-        }
-        if (type == od::json_type::object) {
-            od::object object;
-            if (auto e = v.get_object().get(object)) {
-                return failure_.fail(e, at);
-            }
-            return read_window_object(object, w, at);
-        }
-        if (type == od::json_type::array) {
-            od::array array;
-            if (auto e = v.get_array().get(array)) {
-                return failure_.fail(e, at);
-            }
-            return read_window_array(array, w, at);
-        }
-        return failure_.fail_at("a window must be an object or an array of 18 values", at);
-    }
+    static constexpr bool keeps(const WindowView&) noexcept { return true; }
 
     bool read_window_object(od::object& object, WindowView& w, const char* start) {
         std::uint32_t seen = 0;
@@ -389,12 +335,6 @@ class Reader {
         return read_text(v, out, "workspace\" \"name");
     }
 
-    const char* data_;
-    std::size_t size_;
-    od::document doc_;
-    ReadFailure failure_;
-    IgnoredValues ignored_;
-    BorrowedWindows out_;
 };
 
 }  // namespace

@@ -87,16 +87,6 @@ std::vector<Case> cases() {
     };
 }
 
-// A socket file that refuses connections: bound, then closed without listening.
-void make_refusing_socket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
-    ::close(fd);
-}
-
 // A fresh directory to stand for XDG_RUNTIME_DIR, removed with all it holds.
 class RuntimeDir {
   public:
@@ -152,7 +142,7 @@ class Discovery : public ::testing::TestWithParam<Case> {
             }
             case Runtime::Stale:
                 std::filesystem::create_directories(runtime_dir_ + "/hypr/" + signature_);
-                ASSERT_NO_FATAL_FAILURE(make_refusing_socket(runtime_socket()));
+                ASSERT_NO_FATAL_FAILURE(testing::make_refusing_socket(runtime_socket()));
                 break;
             default:
                 break;
@@ -171,7 +161,7 @@ class Discovery : public ::testing::TestWithParam<Case> {
                 break;
             case AtTmp::Refusing:
                 std::filesystem::create_directories(tmp_dir);
-                ASSERT_NO_FATAL_FAILURE(make_refusing_socket(tmp_dir + "/.socket.sock"));
+                ASSERT_NO_FATAL_FAILURE(testing::make_refusing_socket(tmp_dir + "/.socket.sock"));
                 break;
             case AtTmp::Loop:
                 std::filesystem::create_directories("/tmp/hypr");

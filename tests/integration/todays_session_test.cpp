@@ -19,6 +19,7 @@
 
 #include "choosing.hpp"
 #include "compositor-sim/simulator.hpp"
+#include "support/compositor.hpp"
 #include "support/plugin_host.hpp"
 
 namespace tessaly::host {
@@ -82,21 +83,37 @@ struct TodaysSession {
     sim::Simulator sim;
 };
 
-TEST(TodaysSession, ALatin1TitleAndTwoSameTextTerminalsAreListedAndTheSecondIsReached) {
-    const std::string list =
-        sim::generate_clients_json(10, 1, sim::Schema::Current, sim::WindowKinds::RealSession);
-    TodaysSession session(list);
-    ASSERT_NO_FATAL_FAILURE(session.serve());
-    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+// The generated session with the windows of real sessions, served today's way.
+class RealSession : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(session_.serve()); }
 
-    const Queried all = query(host, "");
+    // Choosing `row` sends the list request, then the focus of the list's
+    // `window`-th window by its address, and writes nothing.
+    void expect_choice_reaches(const Row& row, std::size_t window) {
+        session_.sim.clear_requests();
+        Chosen chosen = choose(host_, row);
+        ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+        EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+        EXPECT_EQ(chosen.err, "");
+        EXPECT_EQ(session_.sim.requests(),
+                  list_then("j/dispatch focuswindow address:" + address_of(list_, window)));
+    }
+
+    const std::string list_ =
+        sim::generate_clients_json(10, 1, sim::Schema::Current, sim::WindowKinds::RealSession);
+    TodaysSession session_{list_};
+    const Host& host_ = loaded(TESSALY_PLUGIN_PATH);
+};
+
+TEST_F(RealSession, ALatin1TitleAndTwoSameTextTerminalsAreListedAndTheSecondIsReached) {
+    const Queried all = query(host_, "");
     EXPECT_EQ(all.err, "");
     const std::vector<std::string> texts = descriptions(all.rows);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "xterm: caf\xef\xbf\xbd"), texts.end());
 
-    const Queried terminals = query(host, "foot: ~");
     std::vector<Row> same;
-    for (const Row& r : terminals.rows) {
+    for (const Row& r : query(host_, "foot: ~").rows) {
         if (r.description == "foot: ~") {
             same.push_back(r);
         }
@@ -107,32 +124,14 @@ TEST(TodaysSession, ALatin1TitleAndTwoSameTextTerminalsAreListedAndTheSecondIsRe
     const auto widened = static_cast<std::uint64_t>(static_cast<std::int64_t>(pid));
     EXPECT_EQ(same[0].id, widened);
     EXPECT_EQ(same[1].id, widened ^ (std::uint64_t{1} << 32));
-
-    session.sim.clear_requests();
-    Chosen chosen = choose(host, same[1]);
-    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
-    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
-    EXPECT_EQ(chosen.err, "");
-    EXPECT_EQ(session.sim.requests(),
-              list_then("j/dispatch focuswindow address:" + address_of(list, 7)));
+    expect_choice_reaches(same[1], 7);
 }
 
-TEST(TodaysSession, AWindowWithoutAPidIsReachedByItsAddress) {
-    const std::string list =
-        sim::generate_clients_json(10, 1, sim::Schema::Current, sim::WindowKinds::RealSession);
-    TodaysSession session(list);
-    ASSERT_NO_FATAL_FAILURE(session.serve());
-    const Host& host = loaded(TESSALY_PLUGIN_PATH);
-
-    const Queried steam = query(host, "steam: Friends List");
+TEST_F(RealSession, AWindowWithoutAPidIsReachedByItsAddress) {
+    const Queried steam = query(host_, "steam: Friends List");
     ASSERT_EQ(steam.rows.size(), 1u);
     EXPECT_EQ(steam.rows[0].id, 18446744073709551615u);
-    session.sim.clear_requests();
-    Chosen chosen = choose(host, steam.rows[0]);
-    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
-    EXPECT_EQ(chosen.err, "");
-    EXPECT_EQ(session.sim.requests(),
-              list_then("j/dispatch focuswindow address:" + address_of(list, 8)));
+    expect_choice_reaches(steam.rows[0], 8);
 }
 
 TEST(TodaysSession, AWindowWithoutClassIsLeftOutSaidOnceAndTheOthersListed) {
@@ -177,15 +176,6 @@ void PrintTo(const PlaceCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-void make_refusing_socket(const std::string& path) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size());
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
-    ::close(fd);
-}
-
 class Places : public ::testing::TestWithParam<PlaceCase> {
   protected:
     void TearDown() override {
@@ -212,7 +202,7 @@ TEST_P(Places, TheUsersOwnPlaceDecidesWhenItHasTheSocket) {
     std::unique_ptr<sim::Simulator> at_tmp;
     if (c.arrangement == Arrangement::StaleRuntimeSocket) {
         std::filesystem::create_directories(runtime_dir);
-        ASSERT_NO_FATAL_FAILURE(make_refusing_socket(runtime_dir + "/.socket.sock"));
+        ASSERT_NO_FATAL_FAILURE(compositor::testing::make_refusing_socket(runtime_dir + "/.socket.sock"));
         at_tmp = std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature, {}, b});
         ASSERT_TRUE(at_tmp->start());
     } else {

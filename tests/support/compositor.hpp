@@ -137,6 +137,18 @@ class FullListener {
     std::vector<int> queued_;
 };
 
+// A socket file at `path` that refuses connections, as a killed compositor
+// leaves one: bound, then closed without listening. Use under
+// ASSERT_NO_FATAL_FAILURE.
+inline void make_refusing_socket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+    ::close(fd);
+}
+
 // A signature of exactly `length` bytes that no other test uses.
 inline std::string signature_of_length(std::size_t length) {
     std::string s = sim::fresh_signature();
