@@ -28,7 +28,7 @@ CancelSignal::~CancelSignal() {
 void CancelSignal::raise() noexcept {
     raised_.store(true);
     const int fd = wake_fd_.load();
-    if (fd >= 0) {
+    if (fd >= 0 && made_in_.is_here()) {
         wake(fd);
     }
 }
@@ -38,6 +38,9 @@ bool CancelSignal::raised() const noexcept {
 }
 
 int CancelSignal::wake_descriptor() const noexcept {
+    if (!made_in_.is_here()) {
+        return -1;
+    }
     int fd = wake_fd_.load();
     if (fd >= 0) {
         return fd;

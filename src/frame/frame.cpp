@@ -144,6 +144,14 @@ boundary::PollResult poll_matches(uint64_t id) {
         if (!slot || slot->id != id) {
             return tag_only(boundary::POLL_CANCELLED);
         }
+        if (slot->inherited()) {
+            // A forked child's copy of the parent's job: its worker runs only
+            // in the parent, so here it never finishes. It leaves the slot
+            // (after the lock is released) as a superseded job would.
+            finished = std::move(slot);
+            slot.reset();
+            return tag_only(boundary::POLL_CANCELLED);
+        }
         if (!slot->cell->worker_finished()) {
             return tag_only(boundary::POLL_PENDING);
         }

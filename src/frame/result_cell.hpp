@@ -87,13 +87,10 @@ class CellHold {
             cell_->cancel_signal().raise();
         }
     }
-    // Lets go of the cell without giving up the hold: another owner (the
-    // worker's thread) gives it up instead.
-    ResultCell* release() noexcept {
-        ResultCell* cell = cell_;
-        cell_ = nullptr;
-        return cell;
-    }
+    // Lets go of the cell without giving up the hold: for a forked child's
+    // copy of a cell whose other holder is a thread of the parent.
+    void forget() noexcept { cell_ = nullptr; }
+    explicit operator bool() const noexcept { return cell_ != nullptr; }
     ResultCell* operator->() const noexcept { return cell_; }
 
   private:

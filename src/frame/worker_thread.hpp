@@ -2,9 +2,9 @@
 // The frame's thread handle. Unlike std::thread, none of its operations
 // throws and dropping it never ends the process: a failed join is a value the
 // frame turns into a fatal failure, and a handle that cannot be detached is
-// let go. Both happen when a host uses the plugin in a forked child, where the
-// handles copied from the parent name threads that are not this process's,
-// and the frame's destructors must still run while that failure unwinds.
+// let go, so the frame's destructors can run while a failure unwinds. A
+// handle a forked child copied from its parent is forgotten, never joined or
+// detached: it may name a new thread of the child.
 
 #include <pthread.h>
 
@@ -45,6 +45,10 @@ class WorkerThread {
 
     // Gives the handle up without waiting.
     void detach() noexcept;
+
+    // Lets go of a handle that names no thread of this process (one a forked
+    // child copied from its parent) without touching whatever it now names.
+    void forget() noexcept { joinable_ = false; }
 
   private:
     explicit WorkerThread(pthread_t thread) noexcept : thread_(thread), joinable_(true) {}

@@ -42,13 +42,14 @@ struct RowCosts {
         return x == 0 ? first_bonus : role_bonus_of(choice[x - 1], choice[x]);
     }
 
-    // Whether the sparse rows give the full rows' score for a choice of
-    // `choice_size` characters. A cell's value is its row's start value plus
-    // one term per column along some path; within this bound no sum wraps,
-    // so one arithmetic step for a run of columns equals their column-by-column
-    // additions. Gaps that gain would break the steps' form.
+    // Whether working out only the matching cells gives the score of every
+    // cell for a choice of `choice_size` characters. A cell's value is its
+    // row's start value plus one term per column along some path; within
+    // this bound no sum wraps, so one arithmetic step for a run of columns
+    // equals their column-by-column additions. Gaps that gain would break the
+    // steps' form. Columns are counted in 32 bits.
     bool fits(std::size_t choice_size) const noexcept {
-        return gap_extend <= 0 && choice_size <= (std::size_t{1} << 24) &&
+        return gap_extend <= 0 && choice_size < (std::size_t{1} << 31) &&
                -std::int64_t{IMPOSSIBLE_SCORE} + static_cast<std::int64_t>(choice_size + 3) * step <
                    std::int64_t{INT32_MAX};
     }

@@ -41,6 +41,10 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     // window's text is copied, into its row.
     SameTextOrdinals ordinals(windows.value().size());
     while (const compositor::WindowView* window = windows.value().next_view()) {
+        // A superseded search's rows would be thrown away unread.
+        if (cancel != nullptr && cancel->raised()) {
+            return boundary::empty_rows();
+        }
         if ((window->class_.empty() && window->title.empty()) ||
             !arranged.lists(window->focus_history_id, window->workspace.name)) {
             // Every window is counted, rows or not, so the ordinals agree
@@ -52,7 +56,8 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         // in place and, on a match, it becomes the description as it is.
         Owned<boundary::AbiString> text(
             boundary::concat({window->class_, SEPARATOR, window->title}));
-        const std::optional<std::int64_t> score = typed_text.score(boundary::text_of(text.get()));
+        const std::optional<std::int64_t> score =
+            typed_text.score(boundary::text_of(text.get()), cancel);
         const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
         if (!score) {
             continue;

@@ -29,13 +29,14 @@ TypedText::TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed
     }
 }
 
-std::optional<std::int64_t> TypedText::score(std::string_view text) const {
+std::optional<std::int64_t> TypedText::score(std::string_view text,
+                                             const CancelSignal* cancel) const {
     if (!by_words_) {
-        return scorer_.fuzzy_match(text, whole_);
+        return scorer_.fuzzy_match(text, whole_, cancel);
     }
     std::int64_t sum = 0;
     for (const fuzzy::PreparedPattern& word : words_) {
-        const std::optional<std::int64_t> score = scorer_.fuzzy_match(text, word);
+        const std::optional<std::int64_t> score = scorer_.fuzzy_match(text, word, cancel);
         if (!score) {
             return std::nullopt;
         }

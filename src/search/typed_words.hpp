@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/cancel.hpp"
 #include "fuzzy/matcher.hpp"
 #include "fuzzy/pattern.hpp"
 
@@ -24,8 +25,9 @@ class TypedText {
     TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed, bool words_any_order);
 
     // The window text's score against the typed text, or none when it does
-    // not match.
-    std::optional<std::int64_t> score(std::string_view text) const;
+    // not match (or `cancel` was raised while a long text was scored).
+    std::optional<std::int64_t> score(std::string_view text,
+                                      const CancelSignal* cancel = nullptr) const;
 
     bool empty() const noexcept { return empty_; }
 

@@ -196,6 +196,26 @@ TEST(Columns, GapsPastTheImpossibleScore) {
     }
 }
 
+// Past 2^24 characters (a 16 MiB title) only the matching cells are still
+// worked out, as long as no sum can leave 32 bits. A choice without capitals
+// never earns the camel bonus, so a scorer whose camel bonus is too large for
+// that bound, and so works out every cell, must give the same scores.
+TEST(Columns, TitlesPastSixteenMebibytesScoreAsEveryCell) {
+    std::string choice = "firefox: ";
+    while (choice.size() < (std::size_t{1} << 24) + 1000) {
+        choice += "lorem ipsum dolor sit amet - ";
+    }
+    choice += "fox";
+    const VorloMatcherV2 matching_cells;
+    VorloMatcherV2 every_cell;
+    every_cell.settings.camel_bonus = 30000;
+    for (const char* pattern : {"fox", "fi", "lid", "tfox"}) {
+        const auto score = matching_cells.fuzzy_match(choice, pattern);
+        ASSERT_TRUE(score.has_value()) << pattern;
+        EXPECT_EQ(score, every_cell.fuzzy_match(choice, pattern)) << pattern;
+    }
+}
+
 // Pieces end only where the whole text's decoding puts a character's end, so
 // the pieces together are the whole text's characters, broken sequences
 // included (the callers promise UTF-8, but the decoders must agree anyway).

@@ -1,6 +1,6 @@
 // Rows of the fault matrix whose fault comes from the host's side rather than
 // the compositor's: a settings file that lies about its size, and a host that
-// uses the plugin in a forked child. Each row runs in a process of its own.
+// forks while its search runs and uses the plugin in the child.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,26 +12,32 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <fstream>
 #include <string>
 #include <thread>
 
 #include "support/compositor.hpp"
-#include "support/guard_writes.hpp"
 #include "host.hpp"
 #include "support/plugin_host.hpp"
+#include "support/windows.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using tessaly::compositor::testing::StderrCapture;
 using tessaly::host::Host;
+using tessaly::host::Poll;
 using tessaly::host::PollState;
+using tessaly::search::testing_windows::clients_json;
+using tessaly::search::testing_windows::listing;
+using tessaly::search::testing_windows::serve;
+using tessaly::search::testing_windows::Window;
 using tessaly::host::testing_support::ConfigDir;
-using tessaly::host::testing_support::guard_writes;
 using tessaly::host::testing_support::loaded;
 using tessaly::host::testing_support::poll_until_settled;
 using tessaly::host::testing_support::settled_account;
+using tessaly::host::testing_support::state_name;
 using tessaly::host::testing_support::thread_count;
 
 long peak_rss_kib() {
@@ -76,48 +82,95 @@ TEST(HostFaults, SparseSixtyFourGigabyteSettingsFileGivesTheDefaultAndLaterInits
                 growth_kib);
 }
 
-// Runs in the death test's process: a search whose worker has finished but
-// was never joined, then a fork. In the child, the thread library hands the
-// next worker the finished one's thread record, so dropping the old job (a
-// copy from the parent) detaches the new worker, and joining that worker when
-// its job is polled fails. The failure must end the child through
-// poll_matches' guard with status 1, not by a signal from a destructor.
-[[noreturn]] void fork_after_an_unjoined_search(const Host& host) {
+// A host that forks while a search of its own is in the job slot: launchers
+// fork to start programs, and a child may go on using the plugin. In the
+// child the inherited job answers Cancelled (its worker is a thread of the
+// parent only), a new search lists its rows and a selection focuses its
+// window; the child exits 0. The parent's search answers with its rows, as if
+// nothing had forked: nothing the child does reaches it.
+struct ForkCase {
+    const char* name;
+    // The compositor's delay before each reply: with it, the parent's search
+    // is still waiting for its reply when the host forks; without it, the
+    // search has finished but was never polled (its thread not joined).
+    std::chrono::milliseconds latency;
+};
+
+void PrintTo(const ForkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const std::vector<Window> FORK_WINDOWS = {
+    {"kitty", "~/src", 401}, {"firefox", "news", 402}, {"kitty", "htop", 403}};
+
+// The child's steps; the exit status names the first that went wrong.
+[[noreturn]] void child_uses_the_plugin(const Host& host, std::uint64_t inherited) {
+    if (host.poll(inherited).state != PollState::Cancelled) {
+        std::_Exit(10);
+    }
+    const Poll searched = poll_until_settled(host, host.get_matches("kitty"));
+    if (searched.state != PollState::Ready || searched.rows.size() != 2) {
+        std::fprintf(stderr, "child's search: %s, %zu rows\n", state_name(searched.state),
+                     searched.rows.size());
+        std::_Exit(11);
+    }
+    if (host.poll(inherited).state != PollState::Cancelled) {
+        std::_Exit(12);
+    }
+    const auto selected = host.select(searched.rows[1]);
+    if (!selected || selected.value().outcome != tessaly::host::Outcome::Close) {
+        std::fprintf(stderr, "child's selection: %s\n",
+                     selected ? "not Close" : selected.error().c_str());
+        std::_Exit(13);
+    }
+    std::_Exit(0);
+}
+
+class ForkedHost : public testing::TestWithParam<ForkCase> {};
+
+TEST_P(ForkedHost, ChildSearchesAndSelectsAndTheParentsSearchAnswers) {
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    tessaly::sim::Simulator simulator;
+    tessaly::sim::Behaviour behaviour = listing(clients_json(FORK_WINDOWS));
+    behaviour.latency = GetParam().latency;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, std::move(behaviour)));
+
+    StderrCapture capture;
     const size_t before = thread_count();
-    (void)host.get_matches("");
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (thread_count() > before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(1ms);
+    const std::uint64_t id = host.get_matches("");
+    if (GetParam().latency == 0ms) {
+        // The worker has stored its rows and ended; nobody has joined it.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (thread_count() > before && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(1ms);
+        }
+    } else {
+        // The worker is waiting for the compositor's reply.
+        std::this_thread::sleep_for(GetParam().latency / 4);
     }
     const pid_t child = fork();
     if (child == 0) {
-        (void)poll_until_settled(host, host.get_matches(""));
-        std::_Exit(4);  // the join did not fail, or its failure did not end the child
+        child_uses_the_plugin(host, id);
     }
+    ASSERT_GT(child, 0) << std::strerror(errno);
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) {
-        std::_Exit(5);
-    }
-    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child ended with " << (WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status));
+
+    const Poll answered = poll_until_settled(host, id);
+    EXPECT_EQ(state_name(answered.state), std::string("Ready"));
+    EXPECT_EQ(answered.rows.size(), FORK_WINDOWS.size());
+    // An abandoned exchange, or anything else the parent's search wrote, would
+    // show here; the child's words are its own.
+    EXPECT_EQ(capture.text(), "");
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool THREAD_SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
-#else
-constexpr bool THREAD_SANITIZER = false;
-#endif
-
-TEST(HostFaults, FailedJoinInAForkedChildEndsThroughTheGuard) {
-    if (THREAD_SANITIZER) {
-        GTEST_SKIP() << "ThreadSanitizer keeps its own record of threads and stops the child "
-                        "itself when a handle from the parent names the child's new worker";
-    }
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
-    EXPECT_EXIT(fork_after_an_unjoined_search(loaded(TESSALY_PLUGIN_PATH)),
-                ::testing::ExitedWithCode(1), guard_writes("zorvex_internal_poll_matches"));
-}
+INSTANTIATE_TEST_SUITE_P(Searches, ForkedHost,
+                         testing::Values(ForkCase{"finished_unjoined", 0ms},
+                                         ForkCase{"waiting_for_its_reply", 800ms}),
+                         [](const testing::TestParamInfo<ForkCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
