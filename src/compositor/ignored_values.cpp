@@ -1,6 +1,7 @@
 #include "compositor/ignored_values.hpp"
 
 #include "compositor/raw_text.hpp"
+#include "compositor/socket_wait.hpp"
 
 namespace tessaly::compositor {
 
@@ -107,7 +108,17 @@ bool IgnoredValues::walk(od::value& v) {
     if (!enter(v)) {
         return false;
     }
+    // One value may be most of the reply; a search given up stops walking it
+    // within a few thousand steps.
+    constexpr unsigned STEPS_BETWEEN_CANCEL_CHECKS = 4096;
+    unsigned steps = 0;
     while (!stack_.empty()) {
+        if (++steps == STEPS_BETWEEN_CANCEL_CHECKS) {
+            steps = 0;
+            if (detail::is_raised(cancel_)) {
+                return failure_.abandon(detail::cancelled());
+            }
+        }
         od::value child;
         bool more = false;
         if (!next_child(stack_.back(), child, more)) {

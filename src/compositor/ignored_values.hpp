@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "compositor/read_failure.hpp"
+#include "core/cancel.hpp"
 
 namespace tessaly::compositor {
 
@@ -20,7 +21,9 @@ bool is_json_number(std::string_view s) noexcept;
 // Checks values nobody reads, reporting the first fault to `failure`.
 class IgnoredValues {
   public:
-    explicit IgnoredValues(ReadFailure& failure) noexcept : failure_(failure) {}
+    // `cancel`, when raised, stops a long walk part way.
+    explicit IgnoredValues(ReadFailure& failure, const CancelSignal* cancel = nullptr) noexcept
+        : failure_(failure), cancel_(cancel) {}
 
     // Checks `v`, however deeply it nests, and leaves the document's reader
     // behind it.
@@ -38,6 +41,7 @@ class IgnoredValues {
     static void advance(Frame& frame) noexcept;
 
     ReadFailure& failure_;
+    const CancelSignal* cancel_;
     // Kept from one value to the next, so walking costs no allocation once grown.
     std::vector<Frame> stack_;
 };

@@ -268,8 +268,9 @@ class LenientReader : public ListReading<LenientReader> {
 Result<BorrowedWindows, CompositorError> read_lenient_window_list(od::parser& parser,
                                                                   const char* data,
                                                                   std::size_t size,
-                                                                  std::size_t capacity) {
-    LenientReader reader(data, size);
+                                                                  std::size_t capacity,
+                                                                  const CancelSignal* cancel) {
+    LenientReader reader(data, size, cancel);
     return reader.run(parser, capacity);
 }
 

@@ -8,6 +8,7 @@
 
 #include "compositor/error.hpp"
 #include "compositor/window_reader.hpp"
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
@@ -18,8 +19,9 @@ namespace tessaly::compositor {
 // other key may be missing, repeated or hold any value. Fails with JsonParse
 // only for a reply that is not one well-formed JSON array of windows
 // (objects, or arrays of the record's values in order). Same padding rules as
-// parse_padded_window_list.
+// parse_padded_window_list, and the same `cancel` as there.
 Result<BorrowedWindows, CompositorError> read_lenient_window_list(
-    simdjson::ondemand::parser& parser, const char* data, std::size_t size, std::size_t capacity);
+    simdjson::ondemand::parser& parser, const char* data, std::size_t size, std::size_t capacity,
+    const CancelSignal* cancel = nullptr);
 
 }  // namespace tessaly::compositor

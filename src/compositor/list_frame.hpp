@@ -11,7 +11,9 @@
 #include "compositor/error.hpp"
 #include "compositor/ignored_values.hpp"
 #include "compositor/read_failure.hpp"
+#include "compositor/socket_wait.hpp"
 #include "compositor/window_reader.hpp"
+#include "core/cancel.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor::detail {
@@ -34,13 +36,23 @@ bool nothing_after_list(simdjson::ondemand::document& doc, ReadFailure& failure)
 template <class Derived>
 class ListReading {
   public:
-    ListReading(const char* data, std::size_t size) noexcept
-        : data_(data), size_(size), failure_({data, size}, doc_), ignored_(failure_) {}
+    // Once `cancel` is raised, reading stops within a window, or within a few
+    // thousand steps of a value nobody reads.
+    ListReading(const char* data, std::size_t size, const CancelSignal* cancel) noexcept
+        : data_(data),
+          size_(size),
+          cancel_(cancel),
+          failure_({data, size}, doc_),
+          ignored_(failure_, cancel) {}
 
     Result<BorrowedWindows, CompositorError> run(simdjson::ondemand::parser& parser,
                                                  std::size_t capacity) {
         if (read_list(parser, capacity)) {
             return std::move(out_);
+        }
+        // Given up, the list's fault is nobody's concern, whatever it was.
+        if (is_raised(cancel_)) {
+            return Err{cancelled()};
         }
         return Err{failure_.take()};
     }
@@ -48,6 +60,7 @@ class ListReading {
   protected:
     const char* data_;
     std::size_t size_;
+    const CancelSignal* cancel_;
     simdjson::ondemand::document doc_;
     ReadFailure failure_;
     IgnoredValues ignored_;
@@ -65,6 +78,11 @@ class ListReading {
         // low only costs a reallocation.
         out_.windows.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
         for (auto element : list) {
+            // Checked window by window: reading a large list takes a while,
+            // and a search given up has no use for the rest.
+            if (is_raised(cancel_)) {
+                return failure_.abandon(cancelled());
+            }
             if (auto e = element.error()) {
                 return failure_.fail(e);
             }

@@ -1,5 +1,6 @@
 #include "compositor/parser_pool.hpp"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -48,7 +49,8 @@ ReaderLease::ReaderLease()
 
 ReaderLease::~ReaderLease() {
     reader_->reply.fit_last(simdjson::SIMDJSON_PADDING);
-    pool().give(std::move(reader_),
+    const bool large = reader_->parser.capacity() >= TRIMMED_PARSER_CAPACITY;
+    const bool kept = pool().give(std::move(reader_),
                 [](const ReplyReader& reader, std::span<const std::unique_ptr<ReplyReader>> idle) {
                     std::size_t total = 0;
                     bool large_kept = false;
@@ -65,6 +67,12 @@ ReaderLease::~ReaderLease() {
                     return sized_for(reader) > POOLED_CAPACITY && !large_kept &&
                            memory_allows(reader);
                 });
+    if (!kept && large) {
+        // The parser's buffers come from the C library's heap, which keeps
+        // what a thread frees for that thread's arena; so much of it at once
+        // is handed back to the system instead of staying with the host.
+        ::malloc_trim(0);
+    }
 }
 
 }  // namespace tessaly::compositor

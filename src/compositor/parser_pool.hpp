@@ -47,4 +47,8 @@ inline constexpr std::size_t POOLED_CAPACITY = std::size_t{16} << 20;
 // many windows does not make its parser afresh at every keystroke.
 inline constexpr std::size_t LARGE_READER_HEADROOM = 8;
 
+// A parser sized for at least this many reply bytes that the pool cannot
+// keep has its freed memory given back to the system at once.
+inline constexpr std::size_t TRIMMED_PARSER_CAPACITY = std::size_t{1} << 20;
+
 }  // namespace tessaly::compositor

@@ -48,6 +48,13 @@ class ReadFailure {
         return fail(e, at, context);
     }
 
+    // Reading stopped because nobody wants the list any more: `why` is the
+    // failure, whatever the reply holds.
+    [[gnu::cold, gnu::noinline]] bool abandon(CompositorError why) {
+        error_ = std::move(why);
+        return false;
+    }
+
     bool failed() const noexcept { return error_.has_value(); }
 
     // Where the document's reader stands: the reply's end once it is through.

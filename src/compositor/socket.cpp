@@ -77,6 +77,11 @@ Result<Unit, CompositorError> receive_all(const Connection& connection,
         if (deadline.passed()) {
             return Err{deadline.timed_out("read")};
         }
+        // A compositor that keeps writing never lets the read wait, so the
+        // wait alone would not see a search given up.
+        if (detail::is_raised(options.cancel)) {
+            return Err{detail::cancelled()};
+        }
         const std::size_t want = std::min(room, most) - have;
         const ssize_t n = ::recv(connection.get(), into.bytes.data() + have, want, 0);
         if (n > 0) {

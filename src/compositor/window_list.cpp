@@ -7,6 +7,7 @@
 #include "compositor/located_exchange.hpp"
 #include "compositor/parser_pool.hpp"
 #include "compositor/read_failure.hpp"
+#include "compositor/socket_wait.hpp"
 #include "compositor/utf8_mend.hpp"
 #include "compositor/window_schema.hpp"
 #include "core/utf8.hpp"
@@ -78,8 +79,10 @@ PaddedReply pad_reply(std::string reply) {
 namespace {
 
 Result<WindowList, CompositorError> read_padded(simdjson::ondemand::parser& parser,
-                                                PaddedReply reply, WindowSchema schema) {
-    auto windows = parse_padded_window_list(parser, reply.data, reply.size, reply.capacity, schema);
+                                                PaddedReply reply, WindowSchema schema,
+                                                const CancelSignal* cancel = nullptr) {
+    auto windows =
+        parse_padded_window_list(parser, reply.data, reply.size, reply.capacity, schema, cancel);
     if (!windows) {
         return Err{std::move(windows.error())};
     }
@@ -89,9 +92,10 @@ Result<WindowList, CompositorError> read_padded(simdjson::ondemand::parser& pars
 // simdjson refuses a reply that is not UTF-8 before it reads anything, so
 // only a refused reply is looked at again: mending never slows a valid one.
 Result<WindowList, CompositorError> read_mending(simdjson::ondemand::parser& parser,
-                                                 PaddedReply reply) {
-    auto windows = read_padded(parser, reply, WindowSchema::Current);
-    if (windows || !first_invalid_utf8(reply.text())) {
+                                                 PaddedReply reply,
+                                                 const CancelSignal* cancel = nullptr) {
+    auto windows = read_padded(parser, reply, WindowSchema::Current, cancel);
+    if (windows || !first_invalid_utf8(reply.text()) || detail::is_raised(cancel)) {
         return windows;
     }
     auto mended = mend_string_utf8(reply.text(), simdjson::SIMDJSON_PADDING);
@@ -99,8 +103,8 @@ Result<WindowList, CompositorError> read_mending(simdjson::ondemand::parser& par
         return Err{json_parse_error(reply.text(), mended.error(),
                                     "a byte that is not UTF-8 outside every string")};
     }
-    auto read =
-        read_padded(parser, pad_reply(std::move(mended.value().text)), WindowSchema::Current);
+    auto read = read_padded(parser, pad_reply(std::move(mended.value().text)),
+                            WindowSchema::Current, cancel);
     if (!read) {
         return Err{placed_in_received(read.error(), mended.value(), reply.text())};
     }
@@ -108,11 +112,16 @@ Result<WindowList, CompositorError> read_mending(simdjson::ondemand::parser& par
 }
 
 Result<WindowList, CompositorError> read_with(simdjson::ondemand::parser& parser,
-                                              PaddedReply reply, WindowSchema schema) {
+                                              PaddedReply reply, WindowSchema schema,
+                                              const CancelSignal* cancel = nullptr) {
     if (schema == WindowSchema::Current) {
-        return read_mending(parser, std::move(reply));
+        return read_mending(parser, std::move(reply), cancel);
     }
-    auto windows = read_padded(parser, reply, schema);
+    auto windows = read_padded(parser, reply, schema, cancel);
+    if (!windows && windows.error().kind == CompositorErrorKind::SocketIo) {
+        // Given up part way: nobody is left to be told what the reply held.
+        return Err{std::move(windows.error())};
+    }
     if (!windows) {
         // simdjson checks the reply's UTF-8 as it reads, but stops at the first
         // fault of any kind it meets. A reply that is not UTF-8 is InvalidUtf8
@@ -181,9 +190,10 @@ Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
                                  received.bytes.capacity()};
         simdjson::ondemand::parser& parser = reader->parser();
         const WindowSchema schema = schema_at(reply.value().location);
-        auto read = read_with(parser, padded, schema);
-        if (!read && schema == WindowSchema::Classic && is_todays_reply(padded.text())) {
-            return read_with(parser, padded, WindowSchema::Current);
+        auto read = read_with(parser, padded, schema, cancel);
+        if (!read && schema == WindowSchema::Classic && !detail::is_raised(cancel) &&
+            is_todays_reply(padded.text())) {
+            return read_with(parser, padded, WindowSchema::Current, cancel);
         }
         return read;
     }();

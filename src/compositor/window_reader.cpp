@@ -347,11 +347,11 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
 
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     od::parser& parser, const char* data, std::size_t size, std::size_t capacity,
-    WindowSchema schema) {
+    WindowSchema schema, const CancelSignal* cancel) {
     if (schema == WindowSchema::Current) {
-        return read_lenient_window_list(parser, data, size, capacity);
+        return read_lenient_window_list(parser, data, size, capacity, cancel);
     }
-    Reader reader(data, size);
+    Reader reader(data, size, cancel);
     return reader.run(parser, capacity);
 }
 

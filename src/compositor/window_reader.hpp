@@ -11,6 +11,8 @@
 #include "compositor/text_arena.hpp"
 #include "compositor/window_schema.hpp"
 #include "compositor/window_view.hpp"
+#include "core/cancel.hpp"
+#include "core/large_blocks.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
@@ -18,9 +20,11 @@ namespace tessaly::compositor {
 // What the reader makes of one reply. Its text is borrowed from the reply,
 // which must outlive it, or from `decoded`.
 struct BorrowedWindows {
-    std::vector<WindowView> windows;
+    // Large for a large reply, and made afresh on every search's thread, so
+    // mapped for themselves (see large_blocks.hpp).
+    std::vector<WindowView, LargeBlocks<WindowView>> windows;
     // The "grouped" addresses of every window, one window's run after another.
-    std::vector<std::string_view> grouped;
+    std::vector<std::string_view, LargeBlocks<std::string_view>> grouped;
     // Text that was written with escapes, decoded.
     TextArena decoded;
     // Read in today's shape: the windows left out for a needed field that is
@@ -38,9 +42,12 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     const char* data, std::size_t size, std::size_t capacity,
     WindowSchema schema = WindowSchema::Classic);
 
-// The same with a parser the caller holds.
+// The same with a parser the caller holds. Once `cancel` is raised, reading
+// stops within a window (or a few thousand steps of a value nobody reads) and
+// fails with SocketIo (operation cancelled).
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     simdjson::ondemand::parser& parser, const char* data, std::size_t size,
-    std::size_t capacity, WindowSchema schema = WindowSchema::Classic);
+    std::size_t capacity, WindowSchema schema = WindowSchema::Classic,
+    const CancelSignal* cancel = nullptr);
 
 }  // namespace tessaly::compositor

@@ -1,5 +1,7 @@
 #include "core/mapped_bytes.hpp"
 
+#include "core/large_blocks.hpp"
+
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,7 +19,27 @@ std::size_t whole_pages(std::size_t bytes) noexcept {
     return (bytes + page - 1) / page * page;
 }
 
+void* map_pages(std::size_t pages) {
+    void* p = ::mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) {
+        fatal("the system refused " + std::to_string(pages) + " bytes of memory");
+    }
+    return p;
+}
+
 }  // namespace
+
+namespace detail {
+
+void* map_block(std::size_t bytes) {
+    return map_pages(whole_pages(bytes));
+}
+
+void unmap_block(void* block, std::size_t bytes) noexcept {
+    ::munmap(block, whole_pages(bytes));
+}
+
+}  // namespace detail
 
 MappedBytes::MappedBytes(MappedBytes&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), capacity_(std::exchange(other.capacity_, 0)) {}
@@ -48,9 +70,12 @@ void MappedBytes::reserve(std::size_t bytes) {
         return;
     }
     const std::size_t pages = whole_pages(bytes);
-    void* p = data_ == nullptr
-                  ? ::mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
-                  : ::mremap(data_, capacity_, pages, MREMAP_MAYMOVE);
+    if (data_ == nullptr) {
+        data_ = static_cast<char*>(map_pages(pages));
+        capacity_ = pages;
+        return;
+    }
+    void* p = ::mremap(data_, capacity_, pages, MREMAP_MAYMOVE);
     if (p == MAP_FAILED) {
         fatal("the system refused " + std::to_string(pages) + " bytes of memory");
     }

@@ -44,18 +44,19 @@ class SparePool {
     }
 
     // Keeps `spare` when there is room and `fits(spare, idle)` agrees; else
-    // frees it after the lock is released.
+    // frees it after the lock is released. Answers whether it was kept.
     template <class Fits>
-    void give(std::unique_ptr<T> spare, Fits fits) noexcept {
+    bool give(std::unique_ptr<T> spare, Fits fits) noexcept {
         std::unique_ptr<T> released;
         {
             const std::lock_guard<std::mutex> held(lock_);
             if (idle_.size() < most_ && fits(*spare, std::span<const std::unique_ptr<T>>(idle_))) {
                 idle_.push_back(std::move(spare));
-                return;
+                return true;
             }
             released = std::move(spare);
         }
+        return false;
     }
 
     std::size_t count() {

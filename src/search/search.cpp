@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
+#include "core/large_blocks.hpp"
 #include "fuzzy/matcher.hpp"
 #include "search/arranged_rows.hpp"
 #include "search/row_id.hpp"
@@ -37,8 +39,11 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     const TypedText typed_text(scorer, pattern, settings.words_any_order);
     ArrangedRows arranged(settings, !typed_text.empty());
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
-    // The windows' text is read where the list holds it; only a matching
-    // window's text is copied, into its row.
+    // Each window's text is put together in this one buffer, kept from window
+    // to window, and scored there; only a matching window's text is copied,
+    // into its row. A title may be most of the reply, so the buffer is a
+    // large block of its own when it grows.
+    std::basic_string<char, std::char_traits<char>, LargeBlocks<char>> text;
     SameTextOrdinals ordinals(windows.value().size());
     while (const compositor::WindowView* window = windows.value().next_view()) {
         // A superseded search's rows would be thrown away unread.
@@ -52,21 +57,19 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             ordinals.note(*window, false);
             continue;
         }
-        // Formatted once into the string the row will own: the scorer reads it
-        // in place and, on a match, it becomes the description as it is.
-        Owned<boundary::AbiString> text(
-            boundary::concat({window->class_, SEPARATOR, window->title}));
-        const std::optional<std::int64_t> score =
-            typed_text.score(boundary::text_of(text.get()), cancel);
+        text.assign(window->class_).append(SEPARATOR).append(window->title);
+        const std::string_view choice(text.data(), text.size());
+        const std::optional<std::int64_t> score = typed_text.score(choice, cancel);
         const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
         if (!score) {
             continue;
         }
+        Owned<boundary::AbiString> description(boundary::make_string(choice));
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
         const TitlePieces shown = row_title(settings, window->workspace.name);
         Owned<boundary::AbiString> title(boundary::concat({shown.lead, shown.name}));
         Owned<boundary::Match> row(boundary::make_match(
-            title.release(), boundary::some(text.release()), boundary::some(icon.release()),
+            title.release(), boundary::some(description.release()), boundary::some(icon.release()),
             boundary::some(row_id(window->pid, ordinal))));
         boundary::push(rows.get(), row.get());
         row.release();

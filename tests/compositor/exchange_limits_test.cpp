@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <future>
 #include <thread>
 
@@ -248,6 +249,23 @@ TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingForItsReplyAtOnce) {
     EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
     expect_at_once(out);
     EXPECT_EQ(sim_->requests(), std::vector<std::string>{"j/clients"});
+}
+
+// A compositor that writes without end never lets the read wait; the signal
+// still ends the exchange, long before any bound would.
+TEST_F(ExchangeLimits, RaisedSignalAbandonsAFloodingExchangePartWay) {
+    behave(with_fault(sim::Fault::Flood));
+    const std::string path = sim_->socket_path();
+    auto out = abandon_after(
+        [&](const CancelSignal* cancel) {
+            ExchangeOptions options(std::numeric_limits<std::size_t>::max());
+            options.cancel = cancel;
+            return compositor_exchange(path, {"clients", RequestFlag::Json}, options);
+        },
+        50ms);
+    ASSERT_FALSE(out.reply.ok());
+    EXPECT_EQ(out.reply.error().os_error, ECANCELED) << out.reply.error().debug();
+    expect_at_once(out);
 }
 
 TEST_F(ExchangeLimits, RaisedSignalAbandonsAnExchangeWaitingToConnect) {

@@ -4,7 +4,11 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include "compositor/ignored_values.hpp"
 #include "compositor/window_list.hpp"
+#include "compositor/window_reader.hpp"
 #include "support/compositor.hpp"
 
 namespace tessaly::compositor {
@@ -94,6 +98,60 @@ TEST(WindowReply, TheReplyLivesAsLongAsAListBorrowsFromIt) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->address, "0x1");
     EXPECT_EQ(window->initial_title, "it");
+}
+
+// A search given up stops reading: the list fails as abandoned whatever the
+// reply holds, valid, refused or not UTF-8.
+TEST(WindowReply, GivenUpReadingFailsAsAbandonedWhateverTheReplyHolds) {
+    struct Case {
+        const char* name;
+        std::string reply;
+    };
+    std::string many = "[" + WINDOW;
+    for (int i = 0; i < 999; ++i) {
+        many += "," + WINDOW;
+    }
+    many += "]";
+    const std::vector<Case> table = {
+        {"a valid list of 1000 windows", many},
+        {"a list refused at its last byte", many + "x"},
+        {"a window with a stray byte", "[" + WINDOW + ",\"\xff\"]"},
+    };
+    CancelSignal given_up;
+    given_up.raise();
+    for (const Case& c : table) {
+        PaddedReply padded = pad_reply(c.reply);
+        simdjson::ondemand::parser parser;
+        auto windows = parse_padded_window_list(parser, padded.data, padded.size, padded.capacity,
+                                                WindowSchema::Classic, &given_up);
+        ASSERT_FALSE(windows.ok()) << c.name;
+        EXPECT_EQ(windows.error().kind, CompositorErrorKind::SocketIo) << c.name;
+        EXPECT_EQ(windows.error().os_error, ECANCELED) << c.name << ": " << windows.error().debug();
+    }
+}
+
+// One value nobody reads can be most of the reply; its walk stops part way too.
+TEST(WindowReply, GivenUpWalkOfADeeplyNestedIgnoredValueStops) {
+    constexpr std::size_t DEPTH = 100000;
+    std::string reply = "{\"unread\": " + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
+    PaddedReply padded = pad_reply(reply);
+    simdjson::ondemand::parser parser;
+    simdjson::ondemand::document doc;
+    ASSERT_EQ(parser.iterate(padded.data, padded.size, padded.capacity).get(doc),
+              simdjson::SUCCESS);
+    simdjson::ondemand::object object;
+    ASSERT_EQ(doc.get_object().get(object), simdjson::SUCCESS);
+    CancelSignal given_up;
+    given_up.raise();
+    ReadFailure failure(padded.text(), doc);
+    IgnoredValues ignored(failure, &given_up);
+    for (auto field : object) {
+        simdjson::ondemand::value value = field.value();
+        EXPECT_FALSE(ignored.skip(value));
+    }
+    const CompositorError error = failure.take();
+    EXPECT_EQ(error.kind, CompositorErrorKind::SocketIo);
+    EXPECT_EQ(error.os_error, ECANCELED) << error.debug();
 }
 
 using FetchedReply = testing::SimulatorTest;

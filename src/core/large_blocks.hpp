@@ -1,0 +1,50 @@
+#pragma once
+// An allocator for containers that may grow large (a reply's windows): blocks
+// of LARGE_BLOCK_BYTES and more are mapped for themselves and go back to the
+// system when freed, like MappedBytes; smaller ones come from the heap as
+// usual, where they cost no system call.
+
+#include <cstddef>
+#include <memory>
+
+namespace tessaly {
+
+inline constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{64} << 10;
+
+namespace detail {
+void* map_block(std::size_t bytes);
+void unmap_block(void* block, std::size_t bytes) noexcept;
+}  // namespace detail
+
+template <class T>
+struct LargeBlocks {
+    using value_type = T;
+
+    LargeBlocks() noexcept = default;
+    template <class U>
+    LargeBlocks(const LargeBlocks<U>&) noexcept {}
+
+    T* allocate(std::size_t n) {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= LARGE_BLOCK_BYTES) {
+            return static_cast<T*>(detail::map_block(bytes));
+        }
+        return std::allocator<T>().allocate(n);
+    }
+
+    void deallocate(T* p, std::size_t n) noexcept {
+        const std::size_t bytes = n * sizeof(T);
+        if (bytes >= LARGE_BLOCK_BYTES) {
+            detail::unmap_block(p, bytes);
+            return;
+        }
+        std::allocator<T>().deallocate(p, n);
+    }
+
+    template <class U>
+    bool operator==(const LargeBlocks<U>&) const noexcept {
+        return true;
+    }
+};
+
+}  // namespace tessaly

@@ -1,0 +1,150 @@
+// What the host keeps after the typing is over. Each keystroke searches on a
+// fresh thread, and memory such threads free can stay with the C library for
+// good; after any amount of typing the host must be back within 32 MiB of
+// the resident memory it had before the first keystroke.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "compositor-sim/simulator.hpp"
+#include "host.hpp"
+#include "support/plugin_host.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using tessaly::host::Host;
+using tessaly::host::PollState;
+using tessaly::host::testing_support::loaded;
+using tessaly::host::testing_support::poll_until_settled;
+using tessaly::host::testing_support::thread_count;
+
+constexpr std::size_t MIB = 1024 * 1024;
+constexpr std::size_t RESIDENT_GROWTH_BOUND = 32 * MIB;
+
+const char* const TEXTS[] = {"f", "fi", "fir", "fire", "firef", "k", "ki", "kit"};
+
+// Sanitizers keep freed memory aside on purpose and add their own.
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+std::size_t resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t size = 0;
+    std::size_t resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Superseded searches end on their own; waits until every one has.
+void wait_for_threads(std::size_t threads_before) {
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (thread_count() > threads_before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_LE(thread_count(), threads_before) << "searches still running";
+}
+
+void expect_resident_back(const char* run, std::size_t before, std::size_t peak) {
+    const std::size_t after = resident_bytes();
+    std::printf("%s: resident %zu MiB before, %zu MiB at the most seen, %zu MiB after\n", run,
+                before / MIB, peak / MIB, after / MIB);
+    ::testing::Test::RecordProperty("resident_before_mib", std::to_string(before / MIB));
+    ::testing::Test::RecordProperty("resident_after_mib", std::to_string(after / MIB));
+    EXPECT_LT(after, before + RESIDENT_GROWTH_BOUND)
+        << "resident memory grew by " << (after - before) / MIB << " MiB";
+}
+
+// Every reply cut at the 64 MiB bound: 100,000 keystrokes, each superseding
+// the search before it, and the last left to reach the bound.
+TEST(Memory, FloodingCompositorLeavesResidentMemoryWhereItStarted) {
+    if (sanitized()) {
+        GTEST_SKIP() << "resident memory means nothing under a sanitizer";
+    }
+    tessaly::sim::Simulator sim;
+    tessaly::sim::Behaviour flood;
+    flood.clients_json = tessaly::sim::generate_clients_json(30, 3);
+    flood.fault = tessaly::sim::Fault::Flood;
+    sim.set_behaviour(flood);
+    ASSERT_TRUE(sim.start().ok());
+    setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    const std::size_t threads_before = thread_count();
+    const std::size_t before = resident_bytes();
+    std::size_t peak = before;
+    constexpr std::uint64_t KEYSTROKES = 100000;
+    std::uint64_t id = 0;
+    for (std::uint64_t i = 0; i < KEYSTROKES; ++i) {
+        const std::uint64_t previous = id;
+        id = host.get_matches(TEXTS[i % std::size(TEXTS)]);
+        if (i > 0) {
+            ASSERT_EQ(host.poll(previous).state, PollState::Cancelled);
+        }
+        if (i % 1000 == 0) {
+            peak = std::max(peak, resident_bytes());
+        }
+        // As fast as a launcher can be driven, but not faster than
+        // superseded searches can end: a pile of threads would only measure
+        // the pile.
+        while (thread_count() > threads_before + 64) {
+            std::this_thread::sleep_for(100us);
+        }
+    }
+    auto last = poll_until_settled(host, id, 30s);
+    ASSERT_EQ(last.state, PollState::Ready);
+    EXPECT_TRUE(last.rows.empty());
+    wait_for_threads(threads_before);
+    expect_resident_back("100000 keystrokes against a flood", before, peak);
+}
+
+// A session of 10,000 windows typed at 33 keys a second.
+TEST(Memory, TypingAgainstTenThousandWindowsLeavesResidentMemoryWhereItStarted) {
+    if (sanitized()) {
+        GTEST_SKIP() << "resident memory means nothing under a sanitizer";
+    }
+    tessaly::sim::Simulator sim;
+    tessaly::sim::Behaviour session;
+    session.clients_json = tessaly::sim::generate_clients_json(10000, 3);
+    sim.set_behaviour(session);
+    ASSERT_TRUE(sim.start().ok());
+    setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    const std::size_t threads_before = thread_count();
+    const std::size_t before = resident_bytes();
+    std::size_t peak = before;
+    constexpr int KEYSTROKES = 200;
+    const auto start = std::chrono::steady_clock::now();
+    std::uint64_t id = 0;
+    for (int i = 0; i < KEYSTROKES; ++i) {
+        id = host.get_matches(TEXTS[i % std::size(TEXTS)]);
+        std::this_thread::sleep_until(start + (i + 1) * 30ms);
+        peak = std::max(peak, resident_bytes());
+    }
+    auto last = poll_until_settled(host, id, 30s);
+    ASSERT_EQ(last.state, PollState::Ready);
+    EXPECT_FALSE(last.rows.empty());
+    wait_for_threads(threads_before);
+    expect_resident_back("200 keystrokes against 10000 windows", before, peak);
+}
+
+}  // namespace
