@@ -4,6 +4,7 @@
 // Each case runs in a child process, since standard error is the process's.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,6 +78,54 @@ TEST(HeldLines, GoToTheLogOnceEachAndNotToStandardError) {
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "one\ntwo\nthree\n\nfour\nfive\n");
     std::filesystem::remove(log);
+}
+
+// Drains what the pipe holds now.
+std::string drain(int fd) {
+    std::string got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) {
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// A log that takes less than was written (a FIFO whose reader is slow)
+// gets the rest at later reads, and at the end: nothing lost, nothing twice.
+TEST(HeldLines, ALogThatIsNotReadyGetsTheRestLater) {
+    EXPECT_EXIT(
+        {
+            int pipe_fds[2];
+            if (::pipe2(pipe_fds, O_NONBLOCK) != 0 || ::fcntl(pipe_fds[1], F_SETPIPE_SZ, 4096) < 0) {
+                std::_Exit(3);
+            }
+            if (!hold_stderr("/proc/self/fd/" + std::to_string(pipe_fds[1]))) {
+                std::_Exit(4);
+            }
+            std::string said;
+            for (int i = 0; said.size() < 12000; ++i) {
+                said += "line " + std::to_string(i) + " of what the plugin said\n";
+            }
+            say(said);
+            (void)newest_words();
+            std::string logged = drain(pipe_fds[0]);
+            if (logged.empty() || logged.size() >= said.size()) {
+                std::_Exit(5);  // the pipe took all of it: nothing was left for later
+            }
+            for (int reads = 0; logged.size() < said.size() - 4096; ++reads) {
+                if (reads == 100) {
+                    std::_Exit(8);  // the log is not given what it has still to take
+                }
+                if (newest_words()) {
+                    std::_Exit(6);  // nothing new was said
+                }
+                logged += drain(pipe_fds[0]);
+            }
+            give_back_stderr();
+            logged += drain(pipe_fds[0]);
+            std::_Exit(logged == said ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(HeldLines, ALogThatCannotBeOpenedIsNamed) {

@@ -122,11 +122,11 @@ Result<Unit, std::string> hold_stderr(const std::optional<std::string>& log) {
 }
 
 std::optional<std::string> newest_words() {
+    forward_to_log(0);  // also what a log that was not ready has still to take
     const off_t end = held_size();
     if (end <= g_shown) {
         return std::nullopt;
     }
-    forward_to_log(0);
     const off_t from = std::max(g_shown, end - NEWEST_KEPT);
     std::string text(static_cast<size_t>(end - from), '\0');
     const ssize_t got = ::pread(g_held, text.data(), text.size(), from);
