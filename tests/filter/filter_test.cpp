@@ -237,6 +237,42 @@ TEST_F(Filter, AgreesWithTheScorerOverManyBlocks) {
     }
 }
 
+// Without --scores or --sort an ASCII pattern's lines are told by the byte
+// test alone; they must be the scorer's, whatever the case rule, from a file
+// and through a pipe, with a broken line now and then.
+TEST_F(Filter, LinesWithoutScoresAreTheScorersOverManyBlocks) {
+    const std::string titles[] = {
+        "firefox: notes \u2014 Mozilla Firefox", "kitty: ~/src/tessaly nvim main.cpp",
+        "Code: main.cpp - tessaly - Visual Studio Code", "Slack: #release | team - Slack",
+        "org.gnome.Nautilus: Documents", "libreoffice-writer: report.odt \u2014 LibreOffice Writer",
+    };
+    std::vector<std::string> lines;
+    std::string input;
+    for (int i = 0; i < 90000; ++i) {
+        std::string line = titles[static_cast<std::size_t>(i) % std::size(titles)];
+        line += " " + std::to_string(i * 7919 % 100003);
+        if (i % 20011 == 5) {
+            input += line + "\xC0\n";
+            continue;
+        }
+        input += line + "\n";
+        lines.push_back(std::move(line));
+    }
+    for (const std::string pattern : {"ff", "Firefox", "vsc", "Visual Studio Code", "nvim main",
+                                      "#rel", "LibreOffice", "lo w", "9999", "zzqx", "kitty: ~/"}) {
+        const std::string expected = expected_output(lines, pattern, false);
+        for (const bool piped : {false, true}) {
+            const Outcome r = piped ? run_through_pipe({pattern}, input) : run({pattern}, input);
+            // Compared whole, not diffed: megabytes of output.
+            EXPECT_TRUE(r.out == expected)
+                << pattern << (piped ? ", piped" : ", from a file") << ": printed "
+                << std::count(r.out.begin(), r.out.end(), '\n') << " lines, the scorer keeps "
+                << std::count(expected.begin(), expected.end(), '\n');
+            EXPECT_EQ(r.status, expected.empty() ? 1 : 0) << pattern;
+        }
+    }
+}
+
 // Patterns with characters above ASCII go through the same block scan as
 // ASCII ones, byte for byte. Lines whose bytes hold the pattern's bytes but
 // whose characters do not (U+00C3 U+00A9 holds the bytes of U+00E9) pass the

@@ -33,6 +33,12 @@ class CandidateScan {
     // subsequence, or end. The byte before `end` must be a newline.
     const char* first_candidate(const char* p, const char* end) const;
 
+    // Whether `line` holds the pattern's bytes in order (see above: for an
+    // ASCII pattern, exactly whether it has a score).
+    bool holds(std::string_view line) const {
+        return holds_pattern(line.data(), line.data() + line.size());
+    }
+
     // Chooses the pattern byte the scan searches for by how often each turns
     // up in `sample` (the first bytes of the input; both cases of a letter
     // counted). Until then it is the one least often met in text at large.

@@ -43,6 +43,7 @@ ReadStatus LineReader::next(Line& line) {
             valid_end_ < end_ && valid_end_ > begin_) {
             begin_ = static_cast<std::size_t>(
                 scan_->first_candidate(base_ + begin_, base_ + valid_end_ + 1) - base_);
+            candidate_ = begin_;
         }
         const void* newline = std::memchr(base_ + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
         if (newline != nullptr || (eof_ && begin_ < end_)) {
@@ -52,6 +53,7 @@ ReadStatus LineReader::next(Line& line) {
                     : end_;
             line.text = std::string_view(base_ + begin_, stop - begin_);
             line.valid_utf8 = known_valid(begin_, stop) || is_valid_utf8(line.text);
+            line.holds_pattern = begin_ == candidate_ && stop <= valid_end_;
             begin_ = newline != nullptr ? stop + 1 : stop;
             scanned_ = 0;
             return ReadStatus::Line;
@@ -98,6 +100,7 @@ bool LineReader::read_more(std::size_t& fresh) {
         begin_ = 0;
         end_ = kept;
         valid_begin_ = valid_end_ = checked_ = 0;
+        candidate_ = static_cast<std::size_t>(-1);
     }
     if (end_ == block_.size()) {
         block_.resize(block_.size() * 2);

@@ -19,6 +19,7 @@ namespace tessaly::filter {
 struct Line {
     std::string_view text;  // without its newline
     bool valid_utf8;
+    bool holds_pattern;  // the scan has found the pattern's bytes in it
 };
 
 enum class ReadStatus { Line, End, Error };
@@ -66,6 +67,8 @@ class LineReader {
     std::size_t valid_begin_ = 0;
     std::size_t valid_end_ = 0;
     std::size_t checked_ = 0;  // bytes before this have been checked
+    // Where the line starts that the scan last found the pattern in.
+    std::size_t candidate_ = static_cast<std::size_t>(-1);
     bool eof_ = false;
     int error_ = 0;
 };

@@ -18,6 +18,7 @@
 #include "cli/options.hpp"
 #include "cli/report.hpp"
 #include "core/utf8.hpp"
+#include "core/utf8_codec.hpp"
 #include "fuzzy/matcher.hpp"
 #include "line_reader.hpp"
 #include "output.hpp"
@@ -122,6 +123,12 @@ int main(int argc, char** argv) {
         scan.emplace(options.pattern, pattern.case_sensitive());
         reader.skip_with(&*scan);
     }
+    // A line has a score exactly when the pattern is a subsequence of it
+    // under the case rule; for an ASCII pattern the scan's byte test says
+    // just that. So when no score is printed nor ordered by, the score is
+    // never worked out.
+    const bool byte_test_decides =
+        scan && !options.scores && !options.sort && tessaly::is_ascii(options.pattern);
     Output out(STDOUT_FILENO);
     std::string arena;
     std::vector<Kept> kept;
@@ -136,8 +143,13 @@ int main(int argc, char** argv) {
             ++skipped;
             continue;
         }
-        const std::optional<std::int64_t> score = scorer.fuzzy_match(line.text, pattern);
-        if (!score) {
+        std::optional<std::int64_t> score;
+        if (!byte_test_decides) {
+            score = scorer.fuzzy_match(line.text, pattern);
+            if (!score) {
+                continue;
+            }
+        } else if (!line.holds_pattern && !scan->holds(line.text)) {
             continue;
         }
         ++printed;
