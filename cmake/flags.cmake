@@ -1,6 +1,13 @@
 # Warnings, hardening and sanitizer flags shared by every target.
 
 add_compile_options(-Wall -Wextra -Wpedantic)
+# GCC 12 at -O3 warns that std::string's own copies may overlap wherever a
+# literal is joined to a string ("[" + std::to_string(n)): a false positive
+# inside libstdc++ (GCC bug 105329, fixed in GCC 13) that would fail every
+# Release build with warnings as errors.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-restrict)
+endif()
 if(TESSALY_WERROR)
   add_compile_options(-Werror)
 endif()

@@ -239,7 +239,7 @@ TEST_F(Filter, AgreesWithTheScorerOverManyBlocks) {
 
 // Without --scores or --sort an ASCII pattern's lines are told by the byte
 // test alone; they must be the scorer's, whatever the case rule, from a file
-// and through a pipe, with a broken line now and then.
+// and through a pipe, and for the lines that straddle the reader's windows.
 TEST_F(Filter, LinesWithoutScoresAreTheScorersOverManyBlocks) {
     const std::string titles[] = {
         "firefox: notes \u2014 Mozilla Firefox", "kitty: ~/src/tessaly nvim main.cpp",
@@ -251,7 +251,9 @@ TEST_F(Filter, LinesWithoutScoresAreTheScorersOverManyBlocks) {
     for (int i = 0; i < 90000; ++i) {
         std::string line = titles[static_cast<std::size_t>(i) % std::size(titles)];
         line += " " + std::to_string(i * 7919 % 100003);
-        if (i % 20011 == 5) {
+        // Broken lines in the first megabyte only: the windows after it are
+        // whole stretches of valid lines, which the scan passes over.
+        if (i % 20011 == 5 && i < 20000) {
             input += line + "\xC0\n";
             continue;
         }

@@ -51,14 +51,7 @@ class ObjectWriter {
     void boolean(std::string_view key, bool value) { raw(key, value ? "true" : "false"); }
     void integer(std::string_view key, long long value) { raw(key, std::to_string(value)); }
     void pair(std::string_view key, int a, int b) {
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a
-        // literal + std::string chain here.
-        std::string pair = "[";
-        pair += std::to_string(a);
-        pair += ", ";
-        pair += std::to_string(b);
-        pair += ']';
-        raw(key, pair);
+        raw(key, "[" + std::to_string(a) + ", " + std::to_string(b) + "]");
     }
     void workspace(int id, std::string_view name) {
         key("workspace");

@@ -43,7 +43,9 @@ ReadStatus LineReader::next(Line& line) {
             valid_end_ < end_ && valid_end_ > begin_) {
             begin_ = static_cast<std::size_t>(
                 scan_->first_candidate(base_ + begin_, base_ + valid_end_ + 1) - base_);
-            candidate_ = begin_;
+            // Past the scanned stretch is not a line the scan found: the line
+            // that begins there is still to come whole.
+            candidate_ = begin_ <= valid_end_ ? begin_ : static_cast<std::size_t>(-1);
         }
         const void* newline = std::memchr(base_ + begin_ + scanned_, '\n', end_ - begin_ - scanned_);
         if (newline != nullptr || (eof_ && begin_ < end_)) {
