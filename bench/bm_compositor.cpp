@@ -93,13 +93,10 @@ void exchange_repeatedly(benchmark::State& state, Place place) {
         return;
     }
     const std::string path = served.sim.socket_path();
-    tessaly::compositor::ReplyBuffer kept;
-    tessaly::compositor::ExchangeOptions options(tessaly::compositor::reply_bounds().window_list);
-    options.into = &kept;
-    options.tail_room = simdjson::SIMDJSON_PADDING;
+    tessaly::bench::KeptExchange exchange;
     for (auto _ : state) {
         auto reply = tessaly::compositor::compositor_exchange(
-            path, {"clients", tessaly::compositor::RequestFlag::Json}, options);
+            path, {"clients", tessaly::compositor::RequestFlag::Json}, exchange.options);
         if (!reply.ok()) {
             state.SkipWithError(reply.error().debug().c_str());
             break;

@@ -153,6 +153,24 @@ void BM_KeystrokeToReady(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeToReady)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 
+#if TESSALY_COUNT_HEAP
+// One keystroke, its worker's heap counted from its first step to its last;
+// `peak` is the most it held at once. False, with the benchmark failed, when
+// the keystroke finds no rows in time.
+bool counted_keystroke(benchmark::State& state, const Host& host,
+                       std::chrono::milliseconds timeout, std::int64_t& peak) {
+    tessaly::bench::count_new_threads(true);
+    auto found = host.query("fire", timeout);
+    tessaly::bench::count_new_threads(false);
+    if (!found) {
+        state.SkipWithError(found.error().c_str());
+        return false;
+    }
+    peak = tessaly::bench::new_threads_peak(1);
+    return true;
+}
+#endif
+
 // The most heap one keystroke's search holds at once on the worker the
 // plugin starts for it, as a launcher sees it, against the size of the reply
 // it reads. Reported as counters; the time is incidental.
@@ -176,14 +194,9 @@ void BM_WorkerPeakHeap(benchmark::State& state) {
     }
     std::int64_t peak = 0;
     for (auto _ : state) {
-        tessaly::bench::count_new_threads(true);
-        auto found = host->query("fire", std::chrono::seconds(5));
-        tessaly::bench::count_new_threads(false);
-        if (!found) {
-            state.SkipWithError(found.error().c_str());
+        if (!counted_keystroke(state, *host, std::chrono::seconds(5), peak)) {
             return;
         }
-        peak = tessaly::bench::new_threads_peak(1);
     }
     report_peak(state, peak, clients_reply(n).size());
 #else
@@ -233,14 +246,9 @@ void BM_ColdPeakHeap(benchmark::State& state) {
             return;
         }
         state.ResumeTiming();
-        tessaly::bench::count_new_threads(true);
-        auto found = host->query("fire", std::chrono::seconds(30));
-        tessaly::bench::count_new_threads(false);
-        if (!found) {
-            state.SkipWithError(found.error().c_str());
+        if (!counted_keystroke(state, *host, std::chrono::seconds(30), peak)) {
             return;
         }
-        peak = tessaly::bench::new_threads_peak(1);
     }
     report_peak(state, peak, clients_reply(n).size());
 #else

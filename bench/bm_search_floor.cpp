@@ -1,7 +1,7 @@
 // The least a search at the runtime-directory socket can cost: the same
-// exchange (into a buffer kept from the last reply), then a walk that reads only what a row needs (class, title and
-// pid) with one reused parser, checks nothing else, and scores each window's
-// text without making a string for it. The whole search is measured against
+// exchange (into a buffer kept from the last reply), then a walk that reads
+// only what a row needs (class, title and pid) with one reused parser, checks
+// nothing else, and scores each window's text without making a string for it. The whole search is measured against
 // this (BM_SearchCurrentShape in bm_search.cpp), over the same bytes.
 
 #include <benchmark/benchmark.h>
@@ -89,22 +89,19 @@ void BM_SearchFloor(benchmark::State& state) {
         return;
     }
     const std::string path = served.sim.socket_path();
-    tessaly::compositor::ReplyBuffer kept;
-    tessaly::compositor::ExchangeOptions options(tessaly::compositor::reply_bounds().window_list);
-    options.into = &kept;
-    options.tail_room = simdjson::SIMDJSON_PADDING;
-    options.check_utf8 = false;  // the parser checks it
+    tessaly::bench::KeptExchange exchange;
+    exchange.options.check_utf8 = false;  // the parser checks it
     Floor floor;
     const tessaly::fuzzy::PreparedPattern pattern = floor.scorer.prepare("fire");
     std::int64_t rows = 0;
     for (auto _ : state) {
         auto reply = tessaly::compositor::compositor_exchange(
-            path, {"clients", tessaly::compositor::RequestFlag::Json}, options);
+            path, {"clients", tessaly::compositor::RequestFlag::Json}, exchange.options);
         if (!reply.ok()) {
             state.SkipWithError(reply.error().debug().c_str());
             return;
         }
-        rows = matches_in(floor, kept, pattern);
+        rows = matches_in(floor, exchange.kept, pattern);
         if (rows < 0) {
             state.SkipWithError("the floor's walk could not read the reply");
             return;

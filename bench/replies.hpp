@@ -4,6 +4,7 @@
 // bytes, and the simulator that serves them: at the /tmp place in the older
 // releases' shape, or at the runtime directory in today's.
 
+#include <simdjson.h>
 #include <stdlib.h>
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "compositor-sim/simulator.hpp"
+#include "compositor/socket.hpp"
 
 namespace tessaly::bench {
 
@@ -99,6 +101,20 @@ struct Served {
     RuntimeDir runtime;
     sim::Simulator sim;
     std::string failure;
+};
+
+// An exchange as the search makes it: into a buffer kept from the last reply,
+// with room for the parser's padding behind it.
+struct KeptExchange {
+    KeptExchange() {
+        options.into = &kept;
+        options.tail_room = simdjson::SIMDJSON_PADDING;
+    }
+    KeptExchange(const KeptExchange&) = delete;
+    KeptExchange& operator=(const KeptExchange&) = delete;
+
+    compositor::ReplyBuffer kept;
+    compositor::ExchangeOptions options{compositor::reply_bounds().window_list};
 };
 
 }  // namespace tessaly::bench

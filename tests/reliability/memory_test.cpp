@@ -54,97 +54,103 @@ std::size_t resident_bytes() {
     return resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Superseded searches end on their own; waits until every one has.
-void wait_for_threads(std::size_t threads_before) {
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (thread_count() > threads_before && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(10ms);
+// Serves `behaviour`, loads the plugin and notes where the host stands
+// before the first keystroke; finish() waits for every search to end and
+// compares.
+class Memory : public ::testing::Test {
+  protected:
+    void serve(tessaly::sim::Behaviour behaviour) {
+        if (sanitized()) {
+            GTEST_SKIP() << "resident memory means nothing under a sanitizer";
+        }
+        sim_.set_behaviour(std::move(behaviour));
+        ASSERT_TRUE(sim_.start().ok());
+        setenv("HYPRLAND_INSTANCE_SIGNATURE", sim_.signature().c_str(), 1);
+        host_ = &loaded(TESSALY_PLUGIN_PATH);
+        threads_before_ = thread_count();
+        before_ = resident_bytes();
+        peak_ = before_;
     }
-    ASSERT_LE(thread_count(), threads_before) << "searches still running";
-}
 
-void expect_resident_back(const char* run, std::size_t before, std::size_t peak) {
-    const std::size_t after = resident_bytes();
-    std::printf("%s: resident %zu MiB before, %zu MiB at the most seen, %zu MiB after\n", run,
-                before / MIB, peak / MIB, after / MIB);
-    ::testing::Test::RecordProperty("resident_before_mib", std::to_string(before / MIB));
-    ::testing::Test::RecordProperty("resident_after_mib", std::to_string(after / MIB));
-    EXPECT_LT(after, before + RESIDENT_GROWTH_BOUND)
-        << "resident memory grew by " << (after - before) / MIB << " MiB";
-}
+    void note_peak() { peak_ = std::max(peak_, resident_bytes()); }
+
+    // Superseded searches end on their own; waits until every one has.
+    void finish(const char* run) {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (thread_count() > threads_before_ && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_LE(thread_count(), threads_before_) << "searches still running";
+        const std::size_t after = resident_bytes();
+        std::printf("%s: resident %zu MiB before, %zu MiB at the most seen, %zu MiB after\n", run,
+                    before_ / MIB, peak_ / MIB, after / MIB);
+        RecordProperty("resident_before_mib", std::to_string(before_ / MIB));
+        RecordProperty("resident_after_mib", std::to_string(after / MIB));
+        EXPECT_LT(after, before_ + RESIDENT_GROWTH_BOUND)
+            << "resident memory grew by " << (after - before_) / MIB << " MiB";
+    }
+
+    tessaly::sim::Simulator sim_;
+    const Host* host_ = nullptr;
+    std::size_t threads_before_ = 0;
+    std::size_t before_ = 0;
+    std::size_t peak_ = 0;
+};
 
 // Every reply cut at the 64 MiB bound: 100,000 keystrokes, each superseding
 // the search before it, and the last left to reach the bound.
-TEST(Memory, FloodingCompositorLeavesResidentMemoryWhereItStarted) {
-    if (sanitized()) {
-        GTEST_SKIP() << "resident memory means nothing under a sanitizer";
-    }
-    tessaly::sim::Simulator sim;
+TEST_F(Memory, FloodingCompositorLeavesResidentMemoryWhereItStarted) {
     tessaly::sim::Behaviour flood;
     flood.clients_json = tessaly::sim::generate_clients_json(30, 3);
     flood.fault = tessaly::sim::Fault::Flood;
-    sim.set_behaviour(flood);
-    ASSERT_TRUE(sim.start().ok());
-    setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
-    const Host& host = loaded(TESSALY_PLUGIN_PATH);
-
-    const std::size_t threads_before = thread_count();
-    const std::size_t before = resident_bytes();
-    std::size_t peak = before;
+    ASSERT_NO_FATAL_FAILURE(serve(flood));
+    if (IsSkipped()) {
+        return;
+    }
     constexpr std::uint64_t KEYSTROKES = 100000;
     std::uint64_t id = 0;
     for (std::uint64_t i = 0; i < KEYSTROKES; ++i) {
         const std::uint64_t previous = id;
-        id = host.get_matches(TEXTS[i % std::size(TEXTS)]);
+        id = host_->get_matches(TEXTS[i % std::size(TEXTS)]);
         if (i > 0) {
-            ASSERT_EQ(host.poll(previous).state, PollState::Cancelled);
+            ASSERT_EQ(host_->poll(previous).state, PollState::Cancelled);
         }
         if (i % 1000 == 0) {
-            peak = std::max(peak, resident_bytes());
+            note_peak();
         }
         // As fast as a launcher can be driven, but not faster than
         // superseded searches can end: a pile of threads would only measure
         // the pile.
-        while (thread_count() > threads_before + 64) {
+        while (thread_count() > threads_before_ + 64) {
             std::this_thread::sleep_for(100us);
         }
     }
-    auto last = poll_until_settled(host, id, 30s);
+    auto last = poll_until_settled(*host_, id, 30s);
     ASSERT_EQ(last.state, PollState::Ready);
     EXPECT_TRUE(last.rows.empty());
-    wait_for_threads(threads_before);
-    expect_resident_back("100000 keystrokes against a flood", before, peak);
+    finish("100000 keystrokes against a flood");
 }
 
 // A session of 10,000 windows typed at 33 keys a second.
-TEST(Memory, TypingAgainstTenThousandWindowsLeavesResidentMemoryWhereItStarted) {
-    if (sanitized()) {
-        GTEST_SKIP() << "resident memory means nothing under a sanitizer";
-    }
-    tessaly::sim::Simulator sim;
+TEST_F(Memory, TypingAgainstTenThousandWindowsLeavesResidentMemoryWhereItStarted) {
     tessaly::sim::Behaviour session;
     session.clients_json = tessaly::sim::generate_clients_json(10000, 3);
-    sim.set_behaviour(session);
-    ASSERT_TRUE(sim.start().ok());
-    setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
-    const Host& host = loaded(TESSALY_PLUGIN_PATH);
-
-    const std::size_t threads_before = thread_count();
-    const std::size_t before = resident_bytes();
-    std::size_t peak = before;
+    ASSERT_NO_FATAL_FAILURE(serve(session));
+    if (IsSkipped()) {
+        return;
+    }
     constexpr int KEYSTROKES = 200;
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t id = 0;
     for (int i = 0; i < KEYSTROKES; ++i) {
-        id = host.get_matches(TEXTS[i % std::size(TEXTS)]);
+        id = host_->get_matches(TEXTS[i % std::size(TEXTS)]);
         std::this_thread::sleep_until(start + (i + 1) * 30ms);
-        peak = std::max(peak, resident_bytes());
+        note_peak();
     }
-    auto last = poll_until_settled(host, id, 30s);
+    auto last = poll_until_settled(*host_, id, 30s);
     ASSERT_EQ(last.state, PollState::Ready);
     EXPECT_FALSE(last.rows.empty());
-    wait_for_threads(threads_before);
-    expect_resident_back("200 keystrokes against 10000 windows", before, peak);
+    finish("200 keystrokes against 10000 windows");
 }
 
 }  // namespace
