@@ -92,7 +92,16 @@ TEST(GeneratedLists, EveryWindowHasItsReleasesKeysInOrder) {
             for (auto field : w["workspace"].get_object()) {
                 workspace.emplace_back(field.key);
             }
-            ASSERT_EQ(workspace, (Keys{"id", "name"})) << r.name;
+            if (r.schema == Schema::Current) {
+                // As Hyprland 0.57 writes them: "id" only for a numbered workspace.
+                const std::string_view name = w["workspace"]["name"];
+                const bool numbered = !name.empty() && name.rfind("special:", 0) != 0;
+                ASSERT_EQ(workspace, numbered ? (Keys{"address", "id", "type", "name"})
+                                              : (Keys{"address", "type", "name"}))
+                    << r.name;
+            } else {
+                ASSERT_EQ(workspace, (Keys{"id", "name"})) << r.name;
+            }
         }
     }
 }
@@ -168,7 +177,11 @@ TEST(GeneratedLists, CurrentReleasesPutNamelessWindowsOnNoWorkspaceWithPidMinusO
                 !std::string_view(w["class"]).empty() || !std::string_view(w["title"]).empty();
             const bool on_none = r.schema == Schema::Current && !named;
             nameless += !named;
-            EXPECT_EQ(std::int64_t(w["workspace"]["id"]) == -1, on_none) << r.name << " " << i;
+            if (r.schema == Schema::Classic) {
+                EXPECT_NE(std::int64_t(w["workspace"]["id"]), -1) << r.name << " " << i;
+            } else if (on_none) {
+                EXPECT_TRUE(w["workspace"]["id"].error()) << "no workspace has no id " << i;
+            }
             EXPECT_EQ(std::string_view(w["workspace"]["name"]).empty(), on_none) << r.name;
             EXPECT_EQ(std::int64_t(w["pid"]), pids[i]) << r.name << " " << i;
             EXPECT_EQ(pids[i] == -1, on_none) << r.name << " " << i;

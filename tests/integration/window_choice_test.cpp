@@ -210,7 +210,8 @@ TEST(CurrentReleaseSession, ChoosingTheBrowsersSecondWindowFocusesThatWindow) {
     const std::string list = b.clients_json;
     std::size_t at = 0;
     for (int window = 0; window < 3; ++window) {
-        at = list.find("\"address\": \"", at) + 12;
+        // A window's own key, four spaces in; its workspace's is deeper.
+        at = list.find("\n    \"address\": \"", at) + 17;
     }
     EXPECT_EQ(requests[2], focus_address(list.substr(at, list.find('"', at) - at)));
     ::unsetenv("XDG_RUNTIME_DIR");

@@ -67,6 +67,23 @@ class ObjectWriter {
         append_json_string(out_, name);
         out_ += "\n    }";
     }
+    // Today's releases name a workspace by its address and type, and write
+    // "id" only for a numbered one: a special or named workspace, and none at
+    // all (id -1, no name), come without it.
+    void current_workspace(int id, std::string_view name) {
+        const bool special = name.rfind("special:", 0) == 0;
+        key("workspace");
+        out_ += "{\n        \"address\": ";
+        append_json_string(out_, name);
+        if (id > 0) {
+            out_ += ",\n        \"id\": " + std::to_string(id);
+        }
+        out_ += ",\n        \"type\": ";
+        out_ += special ? "\"special\"" : name.empty() ? "\"\"" : "\"normal\"";
+        out_ += ",\n        \"name\": ";
+        append_json_string(out_, name);
+        out_ += "\n    }";
+    }
     void addresses(std::string_view key, const std::vector<std::uint64_t>& list) {
         this->key(key);
         out_ += '[';
@@ -91,18 +108,20 @@ class ObjectWriter {
 };
 
 // Runs of keys that every release writes in the same order.
-void append_workspace(ObjectWriter& o, const WindowFacts& w) {
+void append_workspace(ObjectWriter& o, const WindowFacts& w, bool current) {
     if (w.workspace_without_id) {
         o.named_workspace(w.workspace_name);
+    } else if (current) {
+        o.current_workspace(w.workspace_id, w.workspace_name);
     } else {
         o.workspace(w.workspace_id, w.workspace_name);
     }
 }
 
-void append_placement(ObjectWriter& o, const WindowFacts& w) {
+void append_placement(ObjectWriter& o, const WindowFacts& w, bool current) {
     o.pair("at", w.x, w.y);
     o.pair("size", w.width, w.height);
-    append_workspace(o, w);
+    append_workspace(o, w, current);
     o.boolean("floating", w.floating);
 }
 
@@ -138,7 +157,7 @@ void append_classic(ObjectWriter& o, const WindowFacts& w) {
     o.text("address", address_text(w.address));
     o.boolean("mapped", true);
     o.boolean("hidden", false);
-    append_placement(o, w);
+    append_placement(o, w, false);
     o.boolean("pseudo", false);
     o.integer("monitor", w.monitor);
     append_identity(o, w);
@@ -154,7 +173,7 @@ void append_current(ObjectWriter& o, const WindowFacts& w) {
     o.boolean("hidden", false);
     o.boolean("visible", true);
     o.boolean("acceptsInput", true);
-    append_placement(o, w);
+    append_placement(o, w, true);
     o.integer("monitor", w.monitor);
     append_identity(o, w);
     o.boolean("pinFullscreened", false);
