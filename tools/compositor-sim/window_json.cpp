@@ -128,7 +128,7 @@ void append_placement(ObjectWriter& o, const WindowFacts& w, bool current) {
 void append_sparse(ObjectWriter& o, const WindowFacts& w) {
     o.text("address", address_text(w.address));
     o.boolean("mapped", true);
-    append_workspace(o, w);
+    append_workspace(o, w, false);
     o.text("class", w.class_);
     o.text("title", w.title);
     o.integer("pid", w.pid);

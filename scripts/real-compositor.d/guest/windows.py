@@ -63,17 +63,20 @@ def hide_special():
 
 
 def foot(*titles):
-    """Opens one terminal per title, all at once (each starts slowly under
-    emulation), and gives their addresses in the same order."""
+    """Opens one terminal per title and gives their addresses in the same
+    order. One at a time: several windows mapping at once under emulation
+    have hung the compositor."""
+    addresses = []
     for title in titles:
         spawn(["foot", HOLD, title])
-    return [wait_titled(title)[0] for title in titles]
+        addresses.append(wait_titled(title)[0])
+    return addresses
 
 
 def main():
     out_dir = sys.argv[1]
     made = []
-    checks = hypr.Checks(os.environ["TESSALY_SESSION"])
+    checks = hypr.Checks("scene")
 
     def keep(role, address, workspace="1"):
         w = window(address)
@@ -91,18 +94,18 @@ def main():
     hypr.wait_until("the foot server's socket", lambda: any(
         n.startswith("foot-") for n in os.listdir(os.environ["XDG_RUNTIME_DIR"])))
     spawn(["footclient", HOLD, "~"])
+    wait_titled("~")
     spawn(["footclient", HOLD, "~"])
     first, second = wait_titled("~", 2)
     keep("same-title-first", first)
     keep("same-title-second", second)
 
     # X11 programs under Xwayland, started by the compositor, which gives them
-    # its X display. One at a time: two X windows mapping at once under
-    # emulation have ended the compositor.
+    # its X display.
     for program in ("xeyes", "xclock"):
         hypr.dispatch("hl.dsp.exec_cmd(%s)" % hypr.lua_string(program))
         w = keep(program, wait_titled(program)[0])
-        checks.record(w["xwayland"] is True, f"scene: {program} runs under Xwayland")
+        checks.record(w["xwayland"] is True, f"{program} runs under Xwayland")
 
     # Three windows opened here, then each moved or changed through the
     # focus, as a user does with a key binding.
@@ -111,19 +114,19 @@ def main():
     hypr.focus_window(floating)
     hypr.dispatch('hl.dsp.window.float({ action = "toggle" })')
     w = keep("floating", floating)
-    checks.record(w["floating"] is True, "scene: a floating window")
+    checks.record(w["floating"] is True, "a floating window")
 
     hypr.focus_window(mail)
     hypr.dispatch('hl.dsp.window.move({ workspace = "name:mail" })')
     w = keep("named-workspace", mail, "mail")
     checks.record(w["workspace"].get("name") == "mail",
-                  "scene: a window on the named workspace 'mail'", json.dumps(w["workspace"]))
+                  "a window on the named workspace 'mail'", json.dumps(w["workspace"]))
 
     hypr.focus_window(scratch)
     hypr.dispatch('hl.dsp.window.move({ workspace = "special:scratch" })')
     w = keep("special-workspace", scratch, "special:scratch")
     checks.record(w["workspace"].get("name") == "special:scratch",
-                  "scene: a window on the special workspace 'scratch'", json.dumps(w["workspace"]))
+                  "a window on the special workspace 'scratch'", json.dumps(w["workspace"]))
     # Moving a window there shows the special workspace, and new windows
     # would open on it until it is hidden again.
     hide_special()
@@ -136,7 +139,7 @@ def main():
     [right] = foot("group right: journalctl -f")
     keep("group-left", left, "2")
     w = keep("group-right", right, "2")
-    checks.record(sorted(w["grouped"]) == sorted([left, right]), "scene: a group of two windows",
+    checks.record(sorted(w["grouped"]) == sorted([left, right]), "a group of two windows",
                   json.dumps(w["grouped"]))
 
     hypr.focus_workspace(3)
@@ -144,7 +147,7 @@ def main():
     hypr.focus_window(address)
     hypr.dispatch("hl.dsp.window.fullscreen({ mode = 1 })")
     w = keep("maximized", address, "3")
-    checks.record(w["fullscreen"] == 1, "scene: a maximized window",
+    checks.record(w["fullscreen"] == 1, "a maximized window",
                   f"fullscreen {w['fullscreen']!r}")
 
     hypr.focus_workspace(4)
@@ -157,10 +160,10 @@ def main():
     placed = {c["address"]: c["workspace"].get("name") for c in hypr.clients()}
     astray = [f"{w['role']} on {placed.get(w['address'])!r}" for w in made
               if placed.get(w["address"]) != w["workspace"]]
-    checks.record(not astray, "scene: every window on its workspace", ", ".join(astray))
+    checks.record(not astray, "every window on its workspace", ", ".join(astray))
     raw = hypr.clients_raw()
-    checks.record(len(hypr.clients()) >= 25, "scene: 25 windows or more", f"{len(hypr.clients())}")
-    checks.record(len(raw) > 8192, "scene: the window list is longer than 8192 bytes", f"{len(raw)}")
+    checks.record(len(hypr.clients()) >= 25, "25 windows or more", f"{len(hypr.clients())}")
+    checks.record(len(raw) > 8192, "the window list is longer than 8192 bytes", f"{len(raw)}")
     with open(os.path.join(out_dir, "windows.json"), "w", encoding="utf-8") as f:
         json.dump(made, f, ensure_ascii=False, indent=1)
     with open(os.path.join(out_dir, "pids"), "w") as f:
