@@ -243,7 +243,11 @@ TEST(GeneratedLists, RealSessionWindowsAreWrittenAsTodaysReleasesWriteThem) {
                             "\"name\": \"mail\""),
                   std::string::npos)
             << r.name;
-        EXPECT_NE(json.find("\"id\": -97,\n        \"name\": \"special:term\""),
+        // Today's releases write a special workspace without "id", as a named one.
+        EXPECT_NE(json.find(r.schema == Schema::Current
+                                ? "\"address\": \"special:term\",\n        \"type\": "
+                                  "\"special\",\n        \"name\": \"special:term\""
+                                : "\"id\": -97,\n        \"name\": \"special:term\""),
                   std::string::npos)
             << r.name;
         EXPECT_EQ(pids[7], pids[6]) << r.name;

@@ -34,7 +34,8 @@ const std::string PARSING_WORDS = "A error occured while parsing the output from
 std::string address_of(const std::string& list, std::size_t window) {
     std::size_t at = 0;
     for (std::size_t i = 0; i <= window; ++i) {
-        at = list.find("\"address\": \"", at) + 12;
+        // A window's own key, four spaces in; its workspace's is deeper.
+        at = list.find("\n    \"address\": \"", at) + 17;
     }
     return list.substr(at, list.find('"', at) - at);
 }
