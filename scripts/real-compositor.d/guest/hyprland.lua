@@ -1,13 +1,24 @@
--- The guest's compositor: one virtual screen, nothing that moves on its own
--- (no animations), so windows are where the scenario put them at once.
+-- The guest's compositor: one small virtual screen and nothing that moves on
+-- its own (no animations) or costs the software renderer for looks (blur,
+-- shadows, rounded corners), so windows are where the scenario put them at
+-- once and the emulated CPUs go to the programs under test.
 hl.monitor({
     output   = "",
-    mode     = "preferred",
+    mode     = "800x600",
     position = "auto",
     scale    = 1,
 })
 
 hl.config({
+    decoration = {
+        rounding = 0,
+        shadow = {
+            enabled = false,
+        },
+        blur = {
+            enabled = false,
+        },
+    },
     animations = {
         enabled = false,
     },
