@@ -63,6 +63,14 @@ TEST(RowLines, ATitleNeverMakesASecondRowNorAnEscape) {
     EXPECT_EQ(out, "7\tkit\\tty\tkitty: a\\nforged\\x1B]0;pwned\\x07\n");
 }
 
+TEST(CheckSummary, ThePluginsOwnNameAndIconAreEscaped) {
+    const std::string summary =
+        format_summary("/p.so", HeaderSummary{}, Info{"Tessaly\x1b]0;pwned\x07", "help\nabout"});
+    EXPECT_NE(summary.find("info:          Tessaly\\x1B]0;pwned\\x07 (icon help\\nabout)\n"),
+              std::string::npos)
+        << summary;
+}
+
 TEST(JsonOutput, HiddenControlsAreEscapedAsTheSameString) {
     EXPECT_EQ(json_string("\xc2\x9b\u2028\u202E\x1b"), "\"\\u009b\\u2028\\u202e\\u001b\"");
 }

@@ -304,7 +304,9 @@ std::string format_summary(const std::string& path, const HeaderSummary& s, cons
     out += "layouts:       " + std::to_string(s.layouts_checked) + " descriptions agree\n";
     out += "self-test:     " + std::to_string(s.self_tests_passed) + " of 15 entries agree\n";
     out += "entry points:  init, info, get_matches, poll_matches, handle_selection\n";
-    out += "info:          " + info.name + " (icon " + info.icon + ")\n";
+    // The plugin's own words, printed as a row's are.
+    out += "info:          " + escape_for_terminal(info.name) + " (icon " +
+           escape_for_terminal(info.icon) + ")\n";
     return out;
 }
 
