@@ -64,7 +64,9 @@ void search_repeatedly(benchmark::State& state, Place place) {
 void BM_Search(benchmark::State& state) {
     search_repeatedly(state, Place::Classic);
 }
-BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+// 100,000 windows are about 64 MB, within the bound: the time should grow with
+// the reply, not faster.
+BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 // At the runtime directory (after the /tmp place is found empty), in today's
 // shape, read by that shape's rules.
