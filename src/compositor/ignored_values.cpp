@@ -13,6 +13,39 @@ bool is_space(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool is_number_byte(char c) noexcept {
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// Whether the array whose '[' is at `p` holds numbers only, each well formed
+// ("at": [12, 46]): checked on its text, so the document's reader may step
+// over it unread. Anything else in it (and an empty one) answers false. The
+// scan ends at the array's own ']' at the latest, which the document's
+// structural pass has found.
+bool is_flat_number_array(const char* p) noexcept {
+    for (++p;;) {
+        while (is_space(*p)) {
+            ++p;
+        }
+        const char* begin = p;
+        while (is_number_byte(*p)) {
+            ++p;
+        }
+        if (!is_json_number(std::string_view(begin, static_cast<std::size_t>(p - begin)))) {
+            return false;
+        }
+        while (is_space(*p)) {
+            ++p;
+        }
+        if (*p == ']') {
+            return true;
+        }
+        if (*p++ != ',') {
+            return false;
+        }
+    }
+}
+
 }  // namespace
 
 bool is_json_number(std::string_view s) noexcept {
@@ -59,8 +92,9 @@ bool is_json_number(std::string_view s) noexcept {
 // compositor and must not decide how much of the thread's stack is used. Its
 // depth is bounded by the reply, which the exchange bounds.
 bool IgnoredValues::skip(od::value& v) {
-    // Nearly every such value is a literal, a number or an empty array (new
-    // flags, counters and tag lists): those are checked here, without a walk.
+    // Nearly every such value is a literal, a number, a plain string or an
+    // empty array (new flags, counters, names and tag lists): those are
+    // checked here, without a walk.
     const std::string_view token = v.raw_json_token();
     switch (token.front()) {
         case 't':
@@ -86,6 +120,13 @@ bool IgnoredValues::skip(od::value& v) {
                 return failure_.fail(simdjson::NUMBER_ERROR, token.data());
             }
             return true;
+        case '"':
+            // The document's structural pass has checked every string's bytes
+            // (UTF-8, no raw control characters); only escapes are left.
+            if (const auto text = quoted_text(token); text && !has_escape(*text)) {
+                return true;
+            }
+            break;
         case '[':
             // The token runs up to the next one, so the byte behind it is the
             // first of what the array holds.
@@ -94,6 +135,9 @@ bool IgnoredValues::skip(od::value& v) {
                 if (auto e = v.get_array().get(empty)) {
                     return failure_.fail(e, token.data());
                 }
+                return true;
+            }
+            if (is_flat_number_array(token.data())) {
                 return true;
             }
             break;
