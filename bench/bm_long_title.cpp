@@ -273,7 +273,7 @@ void BM_TypingAgainstALongTitle(benchmark::State& state) {
     for (auto _ : state) {
         // Resets the peak resident size to the resident size now.
         std::ofstream("/proc/self/clear_refs") << "5";
-        const long resident_kib = status_field("VmRSS");
+        const long resident_kib = status_field("VmHWM");
         const long threads_before = status_field("Threads");
         most_threads = 0;
         std::uint64_t id = 0;

@@ -126,9 +126,21 @@ const std::vector<Window> FORK_WINDOWS = {
     std::_Exit(0);
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool THREAD_SANITIZER = true;
+#elif defined(__has_feature)
+constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
+#else
+constexpr bool THREAD_SANITIZER = false;
+#endif
+
 class ForkedHost : public testing::TestWithParam<ForkCase> {};
 
 TEST_P(ForkedHost, ChildSearchesAndSelectsAndTheParentsSearchAnswers) {
+    if (THREAD_SANITIZER) {
+        GTEST_SKIP() << "ThreadSanitizer ends a child of a process with threads when the child "
+                        "starts one, as the child's search does";
+    }
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     tessaly::sim::Simulator simulator;
     tessaly::sim::Behaviour behaviour = listing(clients_json(FORK_WINDOWS));
