@@ -2,7 +2,8 @@
 // A few spare objects kept between the threads that use them: each keystroke
 // searches on a new thread, which would otherwise build its large buffers
 // afresh. Taken and given back under a short lock; the pool never holds more
-// than it was made for, and giving back never allocates.
+// than it was made for, and giving back never allocates. Its lock is held
+// across a fork, so a forked child's pool is usable.
 
 #include <cstddef>
 #include <memory>
@@ -10,12 +11,20 @@
 #include <span>
 #include <vector>
 
+#include "core/fork_held_locks.hpp"
+
 namespace tessaly {
 
 template <class T>
 class SparePool {
   public:
-    explicit SparePool(std::size_t most) : most_(most) { idle_.reserve(most); }
+    explicit SparePool(std::size_t most) : most_(most) {
+        idle_.reserve(most);
+        hold_across_fork(lock_);
+    }
+    ~SparePool() { stop_holding_across_fork(lock_); }
+    SparePool(const SparePool&) = delete;
+    SparePool& operator=(const SparePool&) = delete;
 
     // The spare that `better(a, b)` ranks highest (a before b when b is
     // better), or a new one when none is spare.
