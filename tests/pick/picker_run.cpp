@@ -50,7 +50,11 @@ PickerRun::PickerRun(const RunSetup& setup) {
         directory_ = dir;
     }
     // The pid file is written by the process that then becomes the picker.
+    // The picker may leave while its newest search runs, whose joinable
+    // worker the plugin keeps until it is polled: a thread sanitizer would
+    // call that exit a thread leak.
     std::string launch = "HYPRLAND_INSTANCE_SIGNATURE=" + shell_quoted(setup.signature) +
+                         " TSAN_OPTIONS=\"${TSAN_OPTIONS:+$TSAN_OPTIONS }report_thread_leaks=0\"" +
                          " sh -c 'echo $$ > pid.tmp && mv pid.tmp pid && exec \"$0\" \"$@\"' " +
                          shell_quoted(TESSALY_PICK_PATH);
     for (const std::string& arg : setup.args) {

@@ -334,6 +334,36 @@ TEST_F(PickerInTerminal, KeepsThePreviousRowsAndMarksASlowSearch) {
     EXPECT_TRUE(shows("ki h", {"kitty: htop"}));
 }
 
+// Sanitizers make every step many times slower, and ThreadSanitizer runs a
+// signal's handler only at the program's next call that it intercepts.
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
+bool thread_sanitized() {
+#if defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    return true;
+#else
+    return false;
+#endif
+#else
+    return false;
+#endif
+}
+
 constexpr std::string_view UNREACHABLE =
     "A error occured while parsing the output from the hypr socket: SocketIo(";
 
@@ -493,6 +523,9 @@ TEST_F(PickerInTerminal, TheLogTakesThePluginsLines) {
 // A log that is a FIFO waits for its reader when opened; the terminal is
 // still the shell's then, so Ctrl-C ends the wait.
 TEST_F(PickerInTerminal, TheLogIsOpenedBeforeTheTerminalIsTaken) {
+    if (thread_sanitized()) {
+        GTEST_SKIP() << "the sanitizer holds the handler of a signal that lands in a blocked open()";
+    }
     const std::string fifo = sim_dir_ + "/pick.fifo";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     start({"--log", fifo});
@@ -600,8 +633,10 @@ TEST_F(PickerInTerminal, AMebibytePasteObeysEscWithinHalfASecond) {
     const auto status = run_->wait_for_status();
     const auto took = std::chrono::steady_clock::now() - pasted;
     EXPECT_EQ(status, 130) << "a newline of the paste chose a row";
-    EXPECT_LT(took, std::chrono::milliseconds(500))
-        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    if (!sanitized()) {
+        EXPECT_LT(took, std::chrono::milliseconds(500))
+            << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    }
     EXPECT_TRUE(focus_requests().empty());
     EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
 }
