@@ -94,8 +94,6 @@ bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>
     return true;
 }
 
-}  // namespace
-
 // The windows today's way lists, false when it refuses the reply.
 bool read_today(std::string_view reply, std::vector<WindowView>& windows, WindowList& kept) {
     auto read = tessaly::compositor::read_window_list(
