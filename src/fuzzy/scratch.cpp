@@ -8,20 +8,30 @@
 
 namespace tessaly::fuzzy {
 
+namespace {
+
+// Assigning {} would only empty a buffer: the list form keeps its storage.
+template <class Buffer>
+void free_storage(Buffer& buffer) {
+    Buffer().swap(buffer);
+}
+
+}  // namespace
+
 void ScratchBuffers::release() {
-    cell_buffer = {};
-    open_rows = {};
-    folded_pattern = {};
-    row_lists = {};
-    row_list_starts = {};
-    wide_keys = {};
-    row_lists_for = {};
-    choice_buffer = {};
-    pattern_buffer = {};
-    first_positions = {};
-    narrow_choice = {};
-    pattern_bytes = {};
-    pattern_kept = {};
+    free_storage(cell_buffer);
+    free_storage(open_rows);
+    free_storage(folded_pattern);
+    free_storage(row_lists);
+    free_storage(row_list_starts);
+    free_storage(wide_keys);
+    free_storage(row_lists_for);
+    free_storage(choice_buffer);
+    free_storage(pattern_buffer);
+    free_storage(first_positions);
+    free_storage(narrow_choice);
+    free_storage(pattern_bytes);
+    free_storage(pattern_kept);
 }
 
 namespace {
@@ -31,6 +41,11 @@ std::size_t capacity_bytes(const std::vector<T>& buffer) {
     return buffer.capacity() * sizeof(T);
 }
 
+// A short string's characters live inside it, not on the heap.
+std::size_t string_bytes(const std::string& text) {
+    return text.capacity() > std::string().capacity() ? text.capacity() : 0;
+}
+
 }  // namespace
 
 std::size_t ScratchBuffers::held_bytes() const noexcept {
@@ -38,7 +53,7 @@ std::size_t ScratchBuffers::held_bytes() const noexcept {
     return capacity_bytes(set.cell_buffer) + capacity_bytes(set.open_rows) +
            capacity_bytes(set.folded_pattern) + capacity_bytes(set.row_lists) +
            capacity_bytes(set.row_list_starts) + capacity_bytes(set.wide_keys) +
-           set.row_lists_for.capacity() + capacity_bytes(set.choice_buffer) +
+           string_bytes(set.row_lists_for) + capacity_bytes(set.choice_buffer) +
            capacity_bytes(set.pattern_buffer) + capacity_bytes(set.first_positions) +
            capacity_bytes(set.narrow_choice) + capacity_bytes(set.pattern_bytes) +
            capacity_bytes(set.pattern_kept);

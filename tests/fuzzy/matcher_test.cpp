@@ -82,6 +82,17 @@ TEST(FuzzyCore, GivesTheScoreAndNoPositions) {
     EXPECT_FALSE(scorer.fuzzy("foo bar", "bf").has_value());
 }
 
+TEST(Buffers, DroppedBuffersHoldNoStorageAfterTheCall) {
+    VorloMatcherV2 dropping;
+    dropping.keep_buffers = false;
+    const std::string long_pattern(300, 'x');
+    const std::string choice = "\u00E9" + std::string(5000, 'x');
+    EXPECT_TRUE(dropping.fuzzy_match(choice, long_pattern).has_value());
+    EXPECT_EQ(dropping.buffer_bytes(), 0u);
+    EXPECT_FALSE(dropping.fuzzy_match("abc", long_pattern).has_value());
+    EXPECT_EQ(dropping.buffer_bytes(), 0u);
+}
+
 TEST(Buffers, DroppedBuffersGiveTheSameScores) {
     VorloMatcherV2 dropping;
     dropping.keep_buffers = false;
