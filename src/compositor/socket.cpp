@@ -49,6 +49,9 @@ Result<Unit, CompositorError> send_all(const Connection& connection, std::string
     return Unit{};
 }
 
+// The least a receive buffer grows by at once.
+constexpr std::size_t GROWTH_BYTES = std::size_t{64} << 10;
+
 CompositorError larger_than(std::size_t bound) {
     return CompositorError::os_failure(
         "the reply is larger than the bound of " + std::to_string(bound) + " bytes", EMSGSIZE);
@@ -56,9 +59,9 @@ CompositorError larger_than(std::size_t bound) {
 
 // Reads until the compositor closes its end: it writes its whole reply and then
 // closes, so a short receive only means the rest has not arrived yet. Bytes
-// arrive straight in the buffer's room, which doubles when the reply outgrows
-// it; a buffer kept from the last reply usually has room enough already. At
-// most one byte past the bound is ever taken in.
+// arrive straight in the buffer's room, which grows by a quarter when the
+// reply outgrows it; a buffer kept from the last reply usually has room
+// enough already. At most one byte past the bound is ever taken in.
 Result<Unit, CompositorError> receive_all(const Connection& connection,
                                           const ExchangeOptions& options,
                                           const Deadline& deadline, ReplyBuffer& into) {
@@ -71,7 +74,9 @@ Result<Unit, CompositorError> receive_all(const Connection& connection,
     for (;;) {
         std::size_t room = into.bytes.capacity() < tail ? 0 : into.bytes.capacity() - tail;
         if (room <= have) {
-            room = have + std::min(std::max(RECEIVE_BYTES, have), most - have);
+            // Growing remaps the pages without copying them, so small steps
+            // cost little and keep the room close to the reply.
+            room = have + std::min(std::max(GROWTH_BYTES, have / 4), most - have);
             into.bytes.reserve(room + tail);
         }
         if (deadline.passed()) {
