@@ -11,9 +11,9 @@ namespace tessaly::compositor {
 
 namespace {
 
-// The reply bytes a reader is sized for.
+// The reply bytes a reader's parser and buffer are sized for, together.
 std::size_t sized_for(const ReplyReader& reader) noexcept {
-    return std::max(reader.parser.capacity(), reader.reply.bytes.capacity());
+    return reader.parser.capacity() + reader.reply.bytes.capacity();
 }
 
 // Roughly what the parser's own buffers take: its structural index (four
