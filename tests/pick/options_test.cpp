@@ -118,6 +118,8 @@ TEST_P(Refused, NamesTheProblem) {
 INSTANTIATE_TEST_SUITE_P(
     Arguments, Refused,
     ::testing::Values(BadCase{"UnknownOption", {"--heigth", "3"}, "unknown option '--heigth'"},
+                      BadCase{"UnknownWithValue", {"--heigth=3"}, "unknown option '--heigth'"},
+                      BadCase{"LoneDash", {"-"}, "unexpected argument '-'"},
                       BadCase{"StrayArgument", {"firefox"}, "unexpected argument 'firefox'"},
                       BadCase{"MissingValue", {"--plugin"}, "--plugin needs a value"},
                       BadCase{"EmptyValue", {"--log="}, "--log needs a non-empty value"},

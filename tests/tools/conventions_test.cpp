@@ -71,17 +71,7 @@ ProgramRun run_into_full_disk(const std::string& program, std::vector<std::strin
     return run_program("sh", args, {"INPUT=" + input});
 }
 
-// The tools on the shared command line (tools/cli). tessaly-pick is to join
-// them.
-const Tool SHARED_CONVENTIONS[] = {
-    {"tessaly-host", TESSALY_HOST_BINARY},
-    {"tessaly-filter", TESSALY_FILTER_BINARY},
-    {"compositor-sim", TESSALY_SIM_BINARY},
-};
-
-class SharedConventions : public testing::TestWithParam<Tool> {};
-
-TEST_P(SharedConventions, HelpThatCannotBeWrittenFailsWithTheReason) {
+TEST_P(EveryTool, HelpThatCannotBeWrittenFailsWithTheReason) {
     for (const char* asked : {"--help", "--version"}) {
         const ProgramRun run = run_into_full_disk(GetParam().path, {asked});
         EXPECT_EQ(run.status, 2) << asked;
@@ -90,11 +80,6 @@ TEST_P(SharedConventions, HelpThatCannotBeWrittenFailsWithTheReason) {
             << asked;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Tools, SharedConventions, testing::ValuesIn(SHARED_CONVENTIONS),
-                         [](const testing::TestParamInfo<Tool>& info) {
-                             return tessaly::test::test_name(info.param.name);
-                         });
 
 // Each option that takes a value takes it after '=' as well; a flag refuses one.
 TEST(OptionValues, TakeTheNameEqualsValueForm) {
@@ -132,6 +117,23 @@ TEST(OptionValues, TakeTheNameEqualsValueForm) {
          {"--height=0"},
          2,
          "tessaly-pick: --height needs a number of rows from 1 to 1000, got '0' (try --help)\n"},
+        {TESSALY_PICK_BINARY,
+         {"--plugin=/nonexistent/libx.so"},
+         2,
+         "tessaly-pick: cannot load /nonexistent/libx.so: cannot open shared object file: No such "
+         "file or directory\n"},
+        {TESSALY_PICK_BINARY,
+         {std::string("--plugin=") + TESSALY_PLUGIN_PATH, "--log=/nonexistent/pick.log"},
+         2,
+         "tessaly-pick: cannot open the log /nonexistent/pick.log: No such file or directory\n"},
+        {TESSALY_PICK_BINARY,
+         {"--print-result=yes"},
+         2,
+         "tessaly-pick: --print-result takes no value (try --help)\n"},
+        {TESSALY_PICK_BINARY,
+         {"--query=ki", "firefox"},
+         2,
+         "tessaly-pick: unexpected argument 'firefox' (try --help)\n"},
     };
     for (const Case& c : cases) {
         const ProgramRun run = run_program(c.tool, c.args);

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <iostream>
-
 #include "cli.hpp"
+#include "cli/report.hpp"
 #include "display_text.hpp"
 #include "host.hpp"
 #include "options.hpp"
@@ -24,11 +22,12 @@ using namespace tessaly::pick;
 
 constexpr int CHOSEN = 0;
 constexpr int NOTHING_TO_CHOOSE = 1;
-constexpr int FAILED = 2;
+constexpr int FAILED = cli::FAILED;
 constexpr int LEFT = 130;
+constexpr std::string_view TOOL = "tessaly-pick";
 
 int failure(const std::string& message) {
-    std::cerr << "tessaly-pick: " << message << "\n";
+    cli::complain(TOOL, message);
     return FAILED;
 }
 
@@ -96,15 +95,17 @@ int run(const Options& options) {
     if (!selected) {
         return failure("the plugin's answer to the choice: " + selected.error());
     }
-    if (options.print_result) {
-        std::cout << host::outcome_name(selected.value().outcome) << "\n";
-    }
+    // A result that cannot be written fails the run, a refusal is still told.
+    const int written =
+        options.print_result
+            ? cli::print(TOOL, std::string(host::outcome_name(selected.value().outcome)) + "\n")
+            : 0;
     if (refused) {
         return failure("the window was not focused: the compositor refused or did not answer" +
                        (options.log ? " (the plugin's words are in " + *options.log + ")"
                                     : std::string()));
     }
-    return CHOSEN;
+    return written == 0 ? CHOSEN : FAILED;
 }
 
 }  // namespace
@@ -114,18 +115,13 @@ int main(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     auto options = parse_options(args);
     if (!options) {
-        std::cerr << "tessaly-pick: " << options.error() << " (try --help)\n";
-        return FAILED;
+        return cli::usage_error(TOOL, options.error());
     }
     if (options.value().help) {
-        std::cout << help_text();
-    } else if (options.value().version) {
-        std::cout << version_text();
-    } else {
-        const int status = run(options.value());
-        std::cout.flush();
-        return std::cout ? status : failure("cannot write the result");
+        return cli::print(TOOL, help_text());
     }
-    std::cout.flush();
-    return std::cout ? 0 : FAILED;
+    if (options.value().version) {
+        return cli::print(TOOL, version_text());
+    }
+    return run(options.value());
 }

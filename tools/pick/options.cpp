@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "cli/options.hpp"
 #include "core/utf8.hpp"
 #include "version.hpp"
 
@@ -23,73 +24,52 @@ Result<unsigned, std::string> parse_height(std::string_view s) {
     return value;
 }
 
-bool takes_value(std::string_view name) {
-    return name == "--plugin" || name == "--config" || name == "--log" || name == "--height" ||
-           name == "--query";
-}
-
-bool is_flag(std::string_view name) {
-    return name == "--help" || name == "-h" || name == "--version" || name == "--print-result";
-}
+constexpr cli::OptionSpec SPECS[] = {
+    {"--plugin", true}, {"--config", true}, {"--log", true},
+    {"--height", true}, {"--query", true},  {"--print-result", false},
+    {"--help", false},  {"-h", false},      {"--version", false},
+};
 
 }  // namespace
 
 Result<Options, std::string> parse_options(const std::vector<std::string_view>& args) {
+    auto line = cli::split_command_line(args, SPECS);
+    if (!line) {
+        return Err{std::move(line.error())};
+    }
     Options options;
-    bool options_done = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view name = args[i];
-        if (options_done || name == "--") {
-            if (options_done) {
-                return Err{"unexpected argument '" + std::string(name) + "'"};
-            }
-            options_done = true;
-            continue;
-        }
-        std::optional<std::string_view> value;
-        if (auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (is_flag(name)) {
-            if (value) {
-                return Err{std::string(name) + " takes no value"};
-            }
-            options.help = options.help || name == "--help" || name == "-h";
-            options.version = options.version || name == "--version";
-            options.print_result = options.print_result || name == "--print-result";
-            continue;
-        }
-        if (!takes_value(name)) {
-            return Err{(name.starts_with("-") ? "unknown option '" : "unexpected argument '") +
-                       std::string(name) + "'"};
-        }
-        if (!value) {
-            if (i + 1 >= args.size()) {
-                return Err{std::string(name) + " needs a value"};
-            }
-            value = args[++i];
-        }
-        if (name == "--height") {
-            auto height = parse_height(*value);
+    for (const cli::GivenOption& option : line.value().options) {
+        const std::string_view name = option.name;
+        const std::string_view value = option.value;
+        if (name == "--help" || name == "-h") {
+            options.help = true;
+        } else if (name == "--version") {
+            options.version = true;
+        } else if (name == "--print-result") {
+            options.print_result = true;
+        } else if (name == "--height") {
+            auto height = parse_height(value);
             if (!height) {
                 return Err{std::move(height.error())};
             }
             options.height = height.value();
         } else if (name == "--query") {
-            if (!is_valid_utf8(*value)) {
+            if (!is_valid_utf8(value)) {
                 return Err{std::string("--query needs UTF-8 text")};
             }
-            options.query = std::string(*value);
-        } else if (value->empty()) {
+            options.query = std::string(value);
+        } else if (value.empty()) {
             return Err{std::string(name) + " needs a non-empty value"};
         } else if (name == "--plugin") {
-            options.plugin = std::string(*value);
+            options.plugin = std::string(value);
         } else if (name == "--config") {
-            options.config = std::string(*value);
+            options.config = std::string(value);
         } else {
-            options.log = std::string(*value);
+            options.log = std::string(value);
         }
+    }
+    if (!line.value().operands.empty()) {
+        return Err{"unexpected argument '" + std::string(line.value().operands.front()) + "'"};
     }
     return options;
 }
@@ -130,8 +110,9 @@ std::string help_text() {
            "  Esc, Ctrl-C, Ctrl-G       leave without choosing\n"
            "\n"
            "exit status: 0 a window was chosen and focused, 1 Enter with no rows, 2 usage\n"
-           "or load error, or a focus the compositor refused (the plugin's words say why),\n"
-           "130 left without choosing; a signal ends it as it ends any program.\n";
+           "or load error, an output that cannot be written, or a focus the compositor\n"
+           "refused (the plugin's words say why), 130 left without choosing; a signal\n"
+           "ends it as it ends any program.\n";
 }
 
 std::string version_text() {
