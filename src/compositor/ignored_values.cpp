@@ -46,6 +46,45 @@ bool is_flat_number_array(const char* p) noexcept {
     }
 }
 
+// A container iterator of simdjson's On-Demand reader is the document's
+// iterator and a depth; the place in the text belongs to the document's
+// iterator alone. So one iterator of each kind serves every level, once its
+// depth is set to the level's. The depth is a private member: naming a member
+// in an explicit instantiation is exempt from access checks, which gives a
+// pointer to it.
+template <typename Tag, typename Tag::type Member>
+struct Reach {
+    friend typename Tag::type member(Tag) noexcept { return Member; }
+};
+
+struct ArrayState {
+    using type = od::value_iterator od::array_iterator::*;
+    friend type member(ArrayState) noexcept;
+};
+struct ObjectState {
+    using type = od::value_iterator od::object_iterator::*;
+    friend type member(ObjectState) noexcept;
+};
+struct Depth {
+    using type = od::depth_t od::value_iterator::*;
+    friend type member(Depth) noexcept;
+};
+
+template struct Reach<ArrayState, &od::array_iterator::iter>;
+template struct Reach<ObjectState, &od::object_iterator::iter>;
+template struct Reach<Depth, &od::value_iterator::_depth>;
+
+static_assert(simdjson::SIMDJSON_VERSION_MAJOR == 3,
+              "container iterators are taken to be the document's iterator and a depth");
+
+od::depth_t& depth_of(od::array_iterator& it) noexcept {
+    return it.*member(ArrayState{}).*member(Depth{});
+}
+
+od::depth_t& depth_of(od::object_iterator& it) noexcept {
+    return it.*member(ObjectState{}).*member(Depth{});
+}
+
 }  // namespace
 
 bool is_json_number(std::string_view s) noexcept {
@@ -88,9 +127,11 @@ bool is_json_number(std::string_view s) noexcept {
     return i == n;
 }
 
-// An explicit stack instead of recursion: nesting depth comes from the
-// compositor and must not decide how much of the thread's stack is used. Its
-// depth is bounded by the reply, which the exchange bounds.
+// An explicit stack of levels instead of recursion: nesting depth comes from
+// the compositor and must not decide how much of the thread's stack is used.
+// Its depth is bounded by the reply, which the exchange bounds; a level costs
+// a bit and takes at least a byte of the reply, so even a reply that is
+// nothing but brackets is walked in a small fraction of its own size.
 bool IgnoredValues::skip(od::value& v) {
     // Nearly every such value is a literal, a number, a plain string or an
     // empty array (new flags, counters, names and tag lists): those are
@@ -147,16 +188,29 @@ bool IgnoredValues::skip(od::value& v) {
     return walk(v);
 }
 
+void IgnoredValues::Levels::push(bool object) {
+    const std::size_t at = size_++;
+    if (at / 64 == words_.size()) {
+        words_.push_back(0);
+    }
+    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
+    words_[at / 64] = object ? words_[at / 64] | bit : words_[at / 64] & ~bit;
+}
+
 bool IgnoredValues::walk(od::value& v) {
-    stack_.clear();
+    levels_.clear();
     if (!enter(v)) {
         return false;
     }
+    if (levels_.empty()) {
+        return true;
+    }
+    base_depth_ = levels_.top_is_object() ? depth_of(object_) : depth_of(array_);
     // One value may be most of the reply; a search given up stops walking it
     // within a few thousand steps.
     constexpr unsigned STEPS_BETWEEN_CANCEL_CHECKS = 4096;
     unsigned steps = 0;
-    while (!stack_.empty()) {
+    while (!levels_.empty()) {
         if (++steps == STEPS_BETWEEN_CANCEL_CHECKS) {
             steps = 0;
             if (detail::is_raised(cancel_)) {
@@ -165,29 +219,40 @@ bool IgnoredValues::walk(od::value& v) {
         }
         od::value child;
         bool more = false;
-        if (!next_child(stack_.back(), child, more)) {
+        if (!next_child(child, more)) {
             return false;
         }
         if (!more) {
             // The container is closed: its parent moves past it.
-            stack_.pop_back();
-            if (!stack_.empty()) {
-                advance(stack_.back());
+            levels_.pop();
+            if (!levels_.empty()) {
+                resume_parent();
+                advance();
             }
             continue;
         }
-        const std::size_t depth = stack_.size();
+        const std::size_t depth = levels_.size();
         if (!enter(child)) {
             return false;
         }
-        if (stack_.size() == depth) {
-            advance(stack_.back());
+        if (levels_.size() == depth) {
+            advance();
         }
     }
     return true;
 }
 
-// A container is opened by pushing its frame; a scalar is checked.
+// The innermost open container's iterator takes up its level's depth again.
+void IgnoredValues::resume_parent() noexcept {
+    const auto depth = static_cast<od::depth_t>(base_depth_ + static_cast<std::int64_t>(levels_.size()) - 1);
+    if (levels_.top_is_object()) {
+        depth_of(object_) = depth;
+    } else {
+        depth_of(array_) = depth;
+    }
+}
+
+// A container is opened by pushing its level; a scalar is checked.
 bool IgnoredValues::enter(od::value& v) {
     const char* at = v.raw_json_token().data();
     od::json_type type;
@@ -204,7 +269,8 @@ bool IgnoredValues::enter(od::value& v) {
             if (auto e = array.begin().get(begin)) {
                 return failure_.fail(e, at);
             }
-            stack_.emplace_back(begin);
+            array_ = begin;
+            levels_.push(false);
             return true;
         }
         case od::json_type::object: {
@@ -216,7 +282,8 @@ bool IgnoredValues::enter(od::value& v) {
             if (auto e = object.begin().get(begin)) {
                 return failure_.fail(e, at);
             }
-            stack_.emplace_back(begin);
+            object_ = begin;
+            levels_.push(true);
             return true;
         }
         case od::json_type::string: {
@@ -252,21 +319,21 @@ bool IgnoredValues::enter(od::value& v) {
     return failure_.fail(simdjson::TAPE_ERROR, at);
 }
 
-// The value at the frame's position, with `more` false once the container has
-// no more. simdjson's end iterators mark the end and nothing else: whether an
-// iterator is at the end is a question to the iterator itself, so no frame
+// The value at the innermost container's position, with `more` false once it
+// has no more. simdjson's end iterators mark the end and nothing else: whether
+// an iterator is at the end is a question to the iterator itself, so no level
 // needs to keep one. A fault found while moving on surfaces here.
-bool IgnoredValues::next_child(Frame& frame, od::value& out, bool& more) {
-    if (auto* array = std::get_if<od::array_iterator>(&frame)) {
-        more = *array != od::array_iterator{};
+bool IgnoredValues::next_child(od::value& out, bool& more) {
+    if (!levels_.top_is_object()) {
+        more = array_ != od::array_iterator{};
         if (more) {
-            if (auto e = (**array).get(out)) {
+            if (auto e = (*array_).get(out)) {
                 return failure_.fail(e);
             }
         }
         return true;
     }
-    auto& object = std::get<od::object_iterator>(frame);
+    od::object_iterator& object = object_;
     more = object != od::object_iterator{};
     if (!more) {
         return true;
@@ -287,8 +354,12 @@ bool IgnoredValues::next_child(Frame& frame, od::value& out, bool& more) {
     return true;
 }
 
-void IgnoredValues::advance(Frame& frame) noexcept {
-    std::visit([](auto& it) { ++it; }, frame);
+void IgnoredValues::advance() noexcept {
+    if (levels_.top_is_object()) {
+        ++object_;
+    } else {
+        ++array_;
+    }
 }
 
 bool diagnose_unbalanced(std::string_view reply, ReadFailure& failure) {

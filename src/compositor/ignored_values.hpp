@@ -5,8 +5,8 @@
 #include <simdjson.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 #include "compositor/read_failure.hpp"
@@ -30,20 +30,43 @@ class IgnoredValues {
     bool skip(simdjson::ondemand::value& v);
 
   private:
-    // One open container of the walk. A frame costs a few words, so the stack
-    // stays a small multiple of the bytes it walks.
-    using Frame = std::variant<simdjson::ondemand::array_iterator,
-                               simdjson::ondemand::object_iterator>;
+    // The walk's open containers, one bit a level (set for an object): the
+    // place inside each is kept by the document's own reader, so a level
+    // needs no more than its kind, however deep the value nests.
+    class Levels {
+      public:
+        void clear() noexcept { size_ = 0; }
+        bool empty() const noexcept { return size_ == 0; }
+        std::size_t size() const noexcept { return size_; }
+        bool top_is_object() const noexcept {
+            const std::size_t at = size_ - 1;
+            return (words_[at / 64] >> (at % 64) & 1u) != 0;
+        }
+        void push(bool object);
+        void pop() noexcept { --size_; }
+
+      private:
+        std::vector<std::uint64_t> words_;
+        std::size_t size_ = 0;
+    };
 
     bool walk(simdjson::ondemand::value& v);
     bool enter(simdjson::ondemand::value& v);
-    bool next_child(Frame& frame, simdjson::ondemand::value& out, bool& more);
-    static void advance(Frame& frame) noexcept;
+    bool next_child(simdjson::ondemand::value& out, bool& more);
+    void advance() noexcept;
+    void resume_parent() noexcept;
 
     ReadFailure& failure_;
     const CancelSignal* cancel_;
     // Kept from one value to the next, so walking costs no allocation once grown.
-    std::vector<Frame> stack_;
+    Levels levels_;
+    // The innermost open container's iterator, of its kind; the other kind's
+    // is left from an earlier level and is brought to its own level when
+    // the walk returns to it.
+    simdjson::ondemand::array_iterator array_;
+    simdjson::ondemand::object_iterator object_;
+    // The document depth of the walk's outermost container.
+    std::int64_t base_depth_ = 0;
 };
 
 // The document's reader checks that the list is closed by the reply's last
