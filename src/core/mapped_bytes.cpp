@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,21 @@ void* map_pages(std::size_t pages) {
     }
     return p;
 }
+
+// ThreadSanitizer follows mmap and munmap but not mremap: pages that mremap
+// moves keep the shadow of whoever used that address before, and it reports
+// races between threads that never shared a byte. Its builds grow by copying.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool GROW_BY_REMAPPING = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool GROW_BY_REMAPPING = false;
+#else
+constexpr bool GROW_BY_REMAPPING = true;
+#endif
+#else
+constexpr bool GROW_BY_REMAPPING = true;
+#endif
 
 }  // namespace
 
@@ -72,6 +88,14 @@ void MappedBytes::reserve(std::size_t bytes) {
     const std::size_t pages = whole_pages(bytes);
     if (data_ == nullptr) {
         data_ = static_cast<char*>(map_pages(pages));
+        capacity_ = pages;
+        return;
+    }
+    if constexpr (!GROW_BY_REMAPPING) {
+        char* grown = static_cast<char*>(map_pages(pages));
+        std::memcpy(grown, data_, capacity_);
+        ::munmap(data_, capacity_);
+        data_ = grown;
         capacity_ = pages;
         return;
     }
