@@ -1,5 +1,7 @@
 #include "compositor/ignored_values.hpp"
 
+#include <algorithm>
+
 #include "compositor/raw_text.hpp"
 #include "compositor/socket_wait.hpp"
 
@@ -190,11 +192,16 @@ bool IgnoredValues::skip(od::value& v) {
 
 void IgnoredValues::Levels::push(bool object) {
     const std::size_t at = size_++;
-    if (at / 64 == words_.size()) {
-        words_.push_back(0);
+    const std::size_t i = at / 8;
+    if (i >= NEAR_BYTES && i - NEAR_BYTES >= far_.capacity()) {
+        // Pages are remapped, not copied, so growing by a quarter costs
+        // little and leaves little unused.
+        const std::size_t held = far_.capacity();
+        far_.reserve(held + std::max(held / 4, std::size_t{64} << 10));
     }
-    const std::uint64_t bit = std::uint64_t{1} << (at % 64);
-    words_[at / 64] = object ? words_[at / 64] | bit : words_[at / 64] & ~bit;
+    const auto bit = static_cast<unsigned char>(1u << (at % 8));
+    unsigned char& b = byte(i);
+    b = object ? static_cast<unsigned char>(b | bit) : static_cast<unsigned char>(b & ~bit);
 }
 
 bool IgnoredValues::walk(od::value& v) {

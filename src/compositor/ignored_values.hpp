@@ -4,13 +4,14 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "compositor/read_failure.hpp"
 #include "core/cancel.hpp"
+#include "core/mapped_bytes.hpp"
 
 namespace tessaly::compositor {
 
@@ -40,13 +41,28 @@ class IgnoredValues {
         std::size_t size() const noexcept { return size_; }
         bool top_is_object() const noexcept {
             const std::size_t at = size_ - 1;
-            return (words_[at / 64] >> (at % 64) & 1u) != 0;
+            return (byte(at / 8) >> (at % 8) & 1u) != 0;
         }
         void push(bool object);
         void pop() noexcept { --size_; }
 
       private:
-        std::vector<std::uint64_t> words_;
+        static constexpr std::size_t NEAR_BYTES = 64;
+
+        unsigned char& byte(std::size_t i) noexcept {
+            return i < NEAR_BYTES ? near_[i]
+                                  : reinterpret_cast<unsigned char&>(far_.data()[i - NEAR_BYTES]);
+        }
+        unsigned char byte(std::size_t i) const noexcept {
+            return i < NEAR_BYTES ? near_[i]
+                                  : static_cast<unsigned char>(far_.data()[i - NEAR_BYTES]);
+        }
+
+        // The first levels, all most values ever open, cost no allocation;
+        // deeper ones are mapped pages, grown without copying and given back
+        // to the system when the reading ends.
+        std::array<unsigned char, NEAR_BYTES> near_{};
+        MappedBytes far_;
         std::size_t size_ = 0;
     };
 
@@ -58,7 +74,7 @@ class IgnoredValues {
 
     ReadFailure& failure_;
     const CancelSignal* cancel_;
-    // Kept from one value to the next, so walking costs no allocation once grown.
+    // Kept from one value to the next, so walking grows it only once.
     Levels levels_;
     // The innermost open container's iterator, of its kind; the other kind's
     // is left from an earlier level and is brought to its own level when
