@@ -1,0 +1,134 @@
+// A value under a key nobody reads may nest as deep as the reply allows.
+//
+// - BM_WorkerPeakHeapNesting: the heap one keystroke's worker holds at its
+//   peak, as BM_WorkerPeakHeap counts it, against a reply of just under
+//   64 MiB that is almost all one unread value: `[[[...]]]` (nested:1) or the
+//   same brackets side by side, `[[], [], ...]` (nested:0). Reported per
+//   reply byte; the nested one should stay within 1.5 times the flat one.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <string>
+
+#include "compositor-sim/simulator.hpp"
+#include "heap_count.hpp"
+#include "host.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Just under the exchange's 64 MiB bound on a reply.
+constexpr std::size_t REPLY_BYTES = (std::size_t{64} << 20) - 4096;
+
+// `bytes` of one value: brackets nested all the way in, or side by side.
+std::string unread_value(std::size_t bytes, bool nested) {
+    if (nested) {
+        const std::size_t levels = bytes / 2;
+        std::string value(levels, '[');
+        value.append(levels, ']');
+        value.append(bytes - value.size(), ' ');
+        return value;
+    }
+    std::string value = "[[]";
+    value.reserve(bytes);
+    while (value.size() + 4 <= bytes) {
+        value += ",[]";
+    }
+    value.append(bytes - 1 - value.size(), ' ');
+    return value + "]";
+}
+
+// A compositor listing 1,000 generated windows, the first of which carries
+// the unread value, with the plugin pointed at it.
+struct ServedNesting {
+    explicit ServedNesting(bool nested) {
+        reply = tessaly::sim::generate_clients_json(1000, 2024);
+        const std::string key = "\"unread\": ";
+        const std::size_t value_bytes = REPLY_BYTES - reply.size() - key.size() - 2;
+        reply.insert(reply.find('{') + 1, key + unread_value(value_bytes, nested) + ", ");
+        tessaly::sim::Behaviour behaviour;
+        behaviour.clients_json = reply;
+        sim.set_behaviour(std::move(behaviour));
+        if (auto started = sim.start(); !started) {
+            failure = started.error();
+            return;
+        }
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    }
+    ~ServedNesting() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
+
+    std::string reply;
+    tessaly::sim::Simulator sim;
+    std::string failure;
+};
+
+const tessaly::host::Host* plugin() {
+    static const tessaly::host::Host* host = []() -> const tessaly::host::Host* {
+        char exe[PATH_MAX];
+        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+        if (n <= 0) {
+            return nullptr;
+        }
+        std::string path(exe, static_cast<std::size_t>(n));
+        path = path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
+        auto loaded = tessaly::host::Host::load(path);
+        return loaded ? new tessaly::host::Host(std::move(loaded.value())) : nullptr;
+    }();
+    return host;
+}
+
+void BM_WorkerPeakHeapNesting(benchmark::State& state) {
+#if TESSALY_COUNT_HEAP
+    const tessaly::host::Host* host = plugin();
+    if (host == nullptr) {
+        state.SkipWithError("cannot load ../lib/libtessaly.so");
+        return;
+    }
+    ServedNesting served(state.range(0) != 0);
+    if (!served.failure.empty()) {
+        state.SkipWithError(served.failure.c_str());
+        return;
+    }
+    // One keystroke first, so lazily made process-wide state is not counted;
+    // it also shows the reply is read, not refused.
+    if (auto first = host->query("fire", 30s); !first) {
+        state.SkipWithError(first.error().c_str());
+        return;
+    } else if (first.value().empty()) {
+        state.SkipWithError("no rows: the reply was refused");
+        return;
+    }
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        tessaly::bench::count_new_threads(true);
+        auto found = host->query("fire", 30s);
+        tessaly::bench::count_new_threads(false);
+        if (!found) {
+            state.SkipWithError(found.error().c_str());
+            return;
+        }
+        peak = tessaly::bench::new_threads_peak(1);
+    }
+    const auto reply = static_cast<double>(served.reply.size());
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["reply_bytes"] = reply;
+    state.counters["peak_per_reply"] = static_cast<double>(peak) / reply;
+#else
+    state.SkipWithError("heap accounting is off under sanitizers");
+#endif
+}
+BENCHMARK(BM_WorkerPeakHeapNesting)
+    ->ArgName("nested")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
