@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
 
 # What the demo runs, and nothing else.
-DEMO_TARGETS = tessaly tessaly-host compositor-sim
+DEMO_TARGETS = tessaly tessaly-host tessaly-sim
 # What the real compositor's guest runs.
 GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 

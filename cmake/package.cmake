@@ -56,7 +56,7 @@ The plugin is
 ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/${TESSALY_PLUGIN_SUBDIR}/libtessaly.so.
 The tools beside it: tessaly-pick (the plugin as a window switcher in the
 terminal), tessaly-host (a reference launcher host), tessaly-filter (the
-plugin's fuzzy scorer over lines of text) and compositor-sim (a stand-in for
+plugin's fuzzy scorer over lines of text) and tessaly-sim (a stand-in for
 the compositor's control socket).")
 
 include(CPack)

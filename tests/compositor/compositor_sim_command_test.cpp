@@ -1,4 +1,4 @@
-// The compositor-sim command as the demo and a user run it.
+// The tessaly-sim command as the demo and a user run it.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +23,7 @@ namespace {
 using testing::exists;
 using testing::TempDir;
 
-// The compositor-sim command, started as the demo starts it.
+// The tessaly-sim command, started as the demo starts it.
 class SimCommand {
   public:
     explicit SimCommand(std::vector<std::string> args) {

@@ -28,7 +28,7 @@ struct Tool {
 const Tool TOOLS[] = {
     {"tessaly-host", TESSALY_HOST_BINARY},
     {"tessaly-filter", TESSALY_FILTER_BINARY},
-    {"compositor-sim", TESSALY_SIM_BINARY},
+    {"tessaly-sim", TESSALY_SIM_BINARY},
     {"tessaly-pick", TESSALY_PICK_BINARY},
 };
 
@@ -108,11 +108,11 @@ TEST(OptionValues, TakeTheNameEqualsValueForm) {
         {TESSALY_SIM_BINARY,
          {"--schema=current", "--clients=/nonexistent/windows.json"},
          2,
-         "compositor-sim: cannot read /nonexistent/windows.json: No such file or directory\n"},
+         "tessaly-sim: cannot read /nonexistent/windows.json: No such file or directory\n"},
         {TESSALY_SIM_BINARY,
          {"--flood=yes"},
          2,
-         "compositor-sim: --flood takes no value (try --help)\n"},
+         "tessaly-sim: --flood takes no value (try --help)\n"},
         {TESSALY_PICK_BINARY,
          {"--height=0"},
          2,
@@ -151,7 +151,7 @@ TEST(CompositorSim, AnUnreadableFileIsNamedWithTheSystemsReason) {
     const ProgramRun run = run_program(TESSALY_SIM_BINARY, {"--clients", "/nonexistent/windows.json"});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err,
-              "compositor-sim: cannot read /nonexistent/windows.json: No such file or directory\n");
+              "tessaly-sim: cannot read /nonexistent/windows.json: No such file or directory\n");
 }
 
 TEST(CompositorSim, RefusesASignatureThatLeavesItsDirectory) {
@@ -160,7 +160,7 @@ TEST(CompositorSim, RefusesASignatureThatLeavesItsDirectory) {
          {"../" + outside, std::string("a/b"), std::string(".."), std::string(".")}) {
         const ProgramRun run = run_program(TESSALY_SIM_BINARY, {"--signature", signature});
         EXPECT_EQ(run.status, 2) << signature;
-        EXPECT_EQ(run.err.rfind("compositor-sim: --signature must be one directory name", 0), 0u)
+        EXPECT_EQ(run.err.rfind("tessaly-sim: --signature must be one directory name", 0), 0u)
             << run.err;
         EXPECT_EQ(run.out, "") << signature;
     }
@@ -172,7 +172,7 @@ TEST(CompositorSim, RefusesMoreWindowsThanItCanWrite) {
         const ProgramRun run = run_program(TESSALY_SIM_BINARY, {"--generate", count});
         EXPECT_EQ(run.status, 2) << count;
         EXPECT_EQ(run.err,
-                  "compositor-sim: --generate needs a count from 0 to 1000000 (try --help)\n")
+                  "tessaly-sim: --generate needs a count from 0 to 1000000 (try --help)\n")
             << count;
     }
 }

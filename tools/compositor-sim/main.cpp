@@ -1,4 +1,4 @@
-// compositor-sim: serves a Hyprland-like control socket until SIGINT or SIGTERM.
+// tessaly-sim: serves a Hyprland-like control socket until SIGINT or SIGTERM.
 
 #include <signal.h>
 #include <stdlib.h>
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* USAGE = R"(usage: compositor-sim [options]
+constexpr const char* USAGE = R"(usage: tessaly-sim [options]
 
 Serves /tmp/hypr/<signature>/.socket.sock like the Hyprland compositor: one
 request per connection. "j/clients" answers the window list; "j/dispatch
@@ -91,7 +91,7 @@ bool to_number(const char* text, unsigned long long& out) {
     return errno == 0 && *end == '\0' && text[0] != '-';
 }
 
-constexpr std::string_view TOOL = "compositor-sim";
+constexpr std::string_view TOOL = "tessaly-sim";
 
 // About 10x the plugin's bound on a window list; more is a mistake, and
 // would end in a failed allocation rather than a served socket.
