@@ -18,8 +18,11 @@
 #include "compositor-sim/simulator.hpp"
 #include "heap_count.hpp"
 #include "host.hpp"
+#include "plugin_beside.hpp"
 
 namespace {
+
+using tessaly::bench::plugin;
 
 using namespace std::chrono_literals;
 
@@ -67,21 +70,6 @@ struct ServedNesting {
     tessaly::sim::Simulator sim;
     std::string failure;
 };
-
-const tessaly::host::Host* plugin() {
-    static const tessaly::host::Host* host = []() -> const tessaly::host::Host* {
-        char exe[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return nullptr;
-        }
-        std::string path(exe, static_cast<std::size_t>(n));
-        path = path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
-        auto loaded = tessaly::host::Host::load(path);
-        return loaded ? new tessaly::host::Host(std::move(loaded.value())) : nullptr;
-    }();
-    return host;
-}
 
 void BM_WorkerPeakHeapNesting(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP

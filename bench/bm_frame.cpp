@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host.hpp"
+#include "plugin_beside.hpp"
 
 namespace {
 
@@ -16,17 +17,7 @@ using tessaly::host::Host;
 using tessaly::host::PollState;
 
 const Host* test_bodies() {
-    static const Host* host = []() -> const Host* {
-        char exe[PATH_MAX];
-        ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return nullptr;
-        }
-        std::string path(exe, static_cast<size_t>(n));
-        path = path.substr(0, path.rfind('/')) + "/../lib/libtessaly-testbodies.so";
-        auto loaded = Host::load(path);
-        return loaded ? new Host(std::move(loaded.value())) : nullptr;
-    }();
+    static const Host* host = tessaly::bench::load_beside("libtessaly-testbodies.so");
     return host;
 }
 

@@ -34,9 +34,12 @@
 #include "fuzzy/matcher.hpp"
 #include "heap_count.hpp"
 #include "host.hpp"
+#include "plugin_beside.hpp"
 #include "search/search.hpp"
 
 namespace {
+
+using tessaly::bench::plugin;
 
 using namespace std::chrono_literals;
 using tessaly::CancelSignal;
@@ -187,21 +190,6 @@ void BM_SupersededSearchEnds(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SupersededSearchEnds)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-const tessaly::host::Host* plugin() {
-    static const tessaly::host::Host* host = []() -> const tessaly::host::Host* {
-        char exe[PATH_MAX];
-        const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-        if (n <= 0) {
-            return nullptr;
-        }
-        std::string path(exe, static_cast<std::size_t>(n));
-        path = path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
-        auto loaded = tessaly::host::Host::load(path);
-        return loaded ? new tessaly::host::Host(std::move(loaded.value())) : nullptr;
-    }();
-    return host;
-}
 
 void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP

@@ -21,10 +21,13 @@
 #include "compositor-sim/simulator.hpp"
 #include "heap_count.hpp"
 #include "host.hpp"
+#include "plugin_beside.hpp"
 #include "replies.hpp"
 #include "search/search.hpp"
 
 namespace {
+
+using tessaly::bench::plugin;
 
 using tessaly::host::Host;
 using tessaly::host::PollState;
@@ -107,25 +110,6 @@ void BM_SearchPeakHeap(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_SearchPeakHeap)->Arg(1000)->Arg(10000)->Iterations(3)->UseRealTime();
-
-// The plugin built beside this binary.
-std::string plugin_path() {
-    char exe[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) {
-        return {};
-    }
-    const std::string path(exe, static_cast<std::size_t>(n));
-    return path.substr(0, path.rfind('/')) + "/../lib/libtessaly.so";
-}
-
-const Host* plugin() {
-    static const Host* host = []() -> const Host* {
-        auto loaded = Host::load(plugin_path());
-        return loaded ? new Host(std::move(loaded.value())) : nullptr;
-    }();
-    return host;
-}
 
 // What a launcher waits for after a keystroke: the job starts, the search runs
 // on its worker, and the host polls as the reference host does (often at
@@ -212,7 +196,7 @@ BENCHMARK(BM_WorkerPeakHeap)->Arg(30)->Arg(1000)->Arg(10000)->Iterations(5)->Use
 // and pools, so its first keystroke is a process's first.
 const Host* fresh_plugin() {
     static int copies = 0;
-    const std::string built = plugin_path();
+    const std::string built = tessaly::bench::library_beside("libtessaly.so");
     const std::string copy = "/tmp/tessaly-bench-cold-" + std::to_string(::getpid()) + "-" +
                              std::to_string(copies++) + ".so";
     std::error_code failed;
