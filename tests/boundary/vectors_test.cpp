@@ -7,6 +7,7 @@
 
 #include "boundary/values.hpp"
 #include "support/foreign_strings.hpp"
+#include "support/sanitizers.hpp"
 
 namespace tessaly::boundary {
 namespace {
@@ -158,14 +159,8 @@ class TableFailure : public ::testing::Test {
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool SANITIZED_ALLOCATOR = true;
-#elif defined(__has_feature)
 constexpr bool SANITIZED_ALLOCATOR =
-    __has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
-#else
-constexpr bool SANITIZED_ALLOCATOR = false;
-#endif
+    tessaly::test::ADDRESS_SANITIZER || tessaly::test::THREAD_SANITIZER;
 
 constexpr const char* GUARD_TEXT =
     "Attempted to panic across the ffi boundary\\.\nAborting to handle the panic\\.\\.\\.\n\n$";

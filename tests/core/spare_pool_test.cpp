@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/spare_pool.hpp"
+#include "support/sanitizers.hpp"
 
 namespace tessaly {
 namespace {
@@ -34,13 +35,7 @@ int child_status(pid_t child, std::chrono::milliseconds bound) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool THREAD_SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
-#else
-constexpr bool THREAD_SANITIZER = false;
-#endif
+using tessaly::test::THREAD_SANITIZER;
 
 TEST(SparePool, AChildForkedWhileAnotherThreadUsesThePoolCanUseItsCopy) {
     if (THREAD_SANITIZER) {

@@ -20,6 +20,7 @@
 #include "support/run_program.hpp"
 #include "support/windows.hpp"
 #include "support/readable.hpp"
+#include "support/sanitizers.hpp"
 
 namespace tessaly::pick::testing_tmux {
 namespace {
@@ -337,31 +338,11 @@ TEST_F(PickerInTerminal, KeepsThePreviousRowsAndMarksASlowSearch) {
 // Sanitizers make every step many times slower, and ThreadSanitizer runs a
 // signal's handler only at the program's next call that it intercepts.
 bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
+    return tessaly::test::ADDRESS_SANITIZER || tessaly::test::THREAD_SANITIZER;
 }
 
 bool thread_sanitized() {
-#if defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
+    return tessaly::test::THREAD_SANITIZER;
 }
 
 constexpr std::string_view UNREACHABLE =

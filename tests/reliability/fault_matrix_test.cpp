@@ -28,6 +28,7 @@
 #include "host.hpp"
 #include "support/foreign_server.hpp"
 #include "support/plugin_host.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -311,7 +312,10 @@ TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     const long growth_kib = peak_rss_kib() - rss_before;
     RecordProperty("peak_rss_growth_kib", std::to_string(growth_kib));
     std::printf("%s: peak resident size grew by %ld KiB\n", c.name, growth_kib);
-    if (c.rss_growth_below_mib != 0) {
+    // ThreadSanitizer shadows every byte the exchange writes, and its build
+    // grows a reply by copying (it cannot follow a remap): its peak says
+    // nothing about the plugin's own.
+    if (c.rss_growth_below_mib != 0 && !tessaly::test::THREAD_SANITIZER) {
         EXPECT_LT(growth_kib, static_cast<long>(c.rss_growth_below_mib * 1024));
     }
     if (foreign) {

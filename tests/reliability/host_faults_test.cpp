@@ -20,6 +20,7 @@
 #include "support/compositor.hpp"
 #include "host.hpp"
 #include "support/plugin_host.hpp"
+#include "support/sanitizers.hpp"
 #include "support/windows.hpp"
 
 namespace {
@@ -126,13 +127,7 @@ const std::vector<Window> FORK_WINDOWS = {
     std::_Exit(0);
 }
 
-#if defined(__SANITIZE_THREAD__)
-constexpr bool THREAD_SANITIZER = true;
-#elif defined(__has_feature)
-constexpr bool THREAD_SANITIZER = __has_feature(thread_sanitizer);
-#else
-constexpr bool THREAD_SANITIZER = false;
-#endif
+using tessaly::test::THREAD_SANITIZER;
 
 class ForkedHost : public testing::TestWithParam<ForkCase> {};
 

@@ -16,6 +16,7 @@
 #include "compositor-sim/simulator.hpp"
 #include "host.hpp"
 #include "support/plugin_host.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -33,17 +34,7 @@ const char* const TEXTS[] = {"f", "fi", "fir", "fire", "firef", "k", "ki", "kit"
 
 // Sanitizers keep freed memory aside on purpose and add their own.
 bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
-#else
-    return false;
-#endif
-#else
-    return false;
-#endif
+    return tessaly::test::ADDRESS_SANITIZER || tessaly::test::THREAD_SANITIZER;
 }
 
 std::size_t resident_bytes() {
