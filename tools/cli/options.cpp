@@ -3,7 +3,7 @@
 namespace tessaly::cli {
 
 Result<CommandLine, std::string> split_command_line(std::span<const std::string_view> args,
-                                                    std::span<const OptionSpec> specs) {
+                                                    std::span<const OptionRule> rules) {
     CommandLine line;
     bool options_done = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -24,25 +24,25 @@ Result<CommandLine, std::string> split_command_line(std::span<const std::string_
             value = arg.substr(eq + 1);
             inline_value = true;
         }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : rules) {
             if (s.name == name) {
-                spec = &s;
+                rule = &s;
             }
         }
-        if (spec == nullptr) {
+        if (rule == nullptr) {
             return Err{"unknown option '" + std::string(name) + "'"};
         }
-        if (!spec->takes_value && inline_value) {
+        if (!rule->takes_value && inline_value) {
             return Err{std::string(name) + " takes no value"};
         }
-        if (spec->takes_value && !inline_value) {
+        if (rule->takes_value && !inline_value) {
             if (i + 1 >= args.size()) {
                 return Err{std::string(name) + " needs a value"};
             }
             value = args[++i];
         }
-        line.options.push_back(GivenOption{spec->name, value});
+        line.options.push_back(GivenOption{rule->name, value});
     }
     return line;
 }

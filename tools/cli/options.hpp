@@ -13,13 +13,13 @@
 
 namespace tessaly::cli {
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // as typed: "--plugin", "-h"
     bool takes_value;
 };
 
 struct GivenOption {
-    std::string_view name;   // the spec's name
+    std::string_view name;   // as the rule writes it
     std::string_view value;  // empty for a flag
 };
 
@@ -31,6 +31,6 @@ struct CommandLine {
 // Fails with one sentence naming the argument: "unknown option '--x'",
 // "--x needs a value", "--x takes no value".
 Result<CommandLine, std::string> split_command_line(std::span<const std::string_view> args,
-                                                    std::span<const OptionSpec> specs);
+                                                    std::span<const OptionRule> rules);
 
 }  // namespace tessaly::cli

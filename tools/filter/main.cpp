@@ -60,14 +60,14 @@ struct Options {
     std::string_view pattern;
 };
 
-constexpr tessaly::cli::OptionSpec SPECS[] = {
+constexpr tessaly::cli::OptionRule OPTIONS[] = {
     {"--scores", false}, {"--sort", false}, {"--help", false}, {"-h", false}, {"--version", false},
 };
 
 // Answers the complaint about the command line, or nothing when it is usable.
 std::optional<std::string> parse(int argc, char** argv, Options& options) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    auto line = tessaly::cli::split_command_line(args, SPECS);
+    auto line = tessaly::cli::split_command_line(args, OPTIONS);
     if (!line) {
         return std::move(line.error());
     }

@@ -16,10 +16,10 @@ namespace {
 // directory to the plugin's, which the build works out from the install dirs.
 constexpr const char* INSTALLED_PLUGIN = TESSALY_PLUGIN_FROM_BINDIR "/libtessaly.so";
 
-using cli::OptionSpec;
+using cli::OptionRule;
 
-std::vector<OptionSpec> options_for(Verb verb) {
-    std::vector<OptionSpec> options = {{"--help", false}, {"-h", false}, {"--version", false},
+std::vector<OptionRule> options_for(Verb verb) {
+    std::vector<OptionRule> options = {{"--help", false}, {"-h", false}, {"--version", false},
                                        {"--plugin", true}};
     switch (verb) {
         case Verb::Check:
@@ -83,8 +83,8 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
     }
     const Verb verb = *cmd.verb;
     const std::string where = std::string(verb_name(verb)) + ": ";
-    const std::vector<OptionSpec> specs = options_for(verb);
-    auto line = cli::split_command_line(std::span(args).subspan(1), specs);
+    const std::vector<OptionRule> rules = options_for(verb);
+    auto line = cli::split_command_line(std::span(args).subspan(1), rules);
     if (!line) {
         return Err{where + line.error()};
     }

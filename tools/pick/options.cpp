@@ -24,7 +24,7 @@ Result<unsigned, std::string> parse_height(std::string_view s) {
     return value;
 }
 
-constexpr cli::OptionSpec SPECS[] = {
+constexpr cli::OptionRule OPTIONS[] = {
     {"--plugin", true}, {"--config", true}, {"--log", true},
     {"--height", true}, {"--query", true},  {"--print-result", false},
     {"--help", false},  {"-h", false},      {"--version", false},
@@ -33,7 +33,7 @@ constexpr cli::OptionSpec SPECS[] = {
 }  // namespace
 
 Result<Options, std::string> parse_options(const std::vector<std::string_view>& args) {
-    auto line = cli::split_command_line(args, SPECS);
+    auto line = cli::split_command_line(args, OPTIONS);
     if (!line) {
         return Err{std::move(line.error())};
     }
