@@ -207,21 +207,7 @@ void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
         state.SkipWithError(first.error().c_str());
         return;
     }
-    std::int64_t peak = 0;
-    for (auto _ : state) {
-        tessaly::bench::count_new_threads(true);
-        auto found = host->query("fire", 30s);
-        tessaly::bench::count_new_threads(false);
-        if (!found) {
-            state.SkipWithError(found.error().c_str());
-            return;
-        }
-        peak = tessaly::bench::new_threads_peak(1);
-    }
-    const auto reply = static_cast<double>(served.reply.size());
-    state.counters["peak_bytes"] = static_cast<double>(peak);
-    state.counters["reply_bytes"] = reply;
-    state.counters["peak_per_reply"] = static_cast<double>(peak) / reply;
+    tessaly::bench::count_worker_peak(state, *host, served.reply.size());
 #else
     state.SkipWithError("heap accounting is off under sanitizers");
 #endif

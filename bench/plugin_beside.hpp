@@ -1,14 +1,19 @@
 #pragma once
 // The plugin libraries built beside this benchmark binary (in ../lib), loaded
-// through the reference host as a launcher loads them.
+// through the reference host as a launcher loads them, and one keystroke's
+// worker peak measured through it.
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "heap_count.hpp"
 #include "host.hpp"
 
 namespace tessaly::bench {
@@ -34,6 +39,28 @@ inline const host::Host* load_beside(std::string_view file) {
 inline const host::Host* plugin() {
     static const host::Host* host = load_beside("libtessaly.so");
     return host;
+}
+
+// Each iteration types "fire" once and keeps the heap peak of the one worker
+// it starts; the counters give it whole and per byte of a `reply_bytes` reply.
+// The host must have searched once already, so pools are warm.
+inline void count_worker_peak(benchmark::State& state, const host::Host& host,
+                              std::size_t reply_bytes) {
+    std::int64_t peak = 0;
+    for (auto _ : state) {
+        count_new_threads(true);
+        auto found = host.query("fire", std::chrono::seconds(30));
+        count_new_threads(false);
+        if (!found) {
+            state.SkipWithError(found.error().c_str());
+            return;
+        }
+        peak = new_threads_peak(1);
+    }
+    const auto reply = static_cast<double>(reply_bytes);
+    state.counters["peak_bytes"] = static_cast<double>(peak);
+    state.counters["reply_bytes"] = reply;
+    state.counters["peak_per_reply"] = static_cast<double>(peak) / reply;
 }
 
 }  // namespace tessaly::bench
