@@ -8,6 +8,7 @@
 #include "compositor/ignored_values.hpp"
 #include "compositor/json_integer.hpp"
 #include "compositor/list_frame.hpp"
+#include "compositor/plain_value.hpp"
 #include "compositor/raw_text.hpp"
 #include "compositor/read_failure.hpp"
 #include "compositor/string_value.hpp"
@@ -108,8 +109,19 @@ class LenientReader : public ListReading<LenientReader> {
                 return failure_.fail(e);
             }
             od::field& field = field_result.value_unsafe();
+            const std::string_view token = field.value().raw_json_token();
+            const char* key_text = reinterpret_cast<const char*>(field.key().raw());
+            const std::string_view key = key_before(key_text, token.data());
             Member m = Member::Other;
-            if (!member_of(field, m) || !read_member(m, field.value(), w, have_)) {
+            if (!escapes_.any_in(key.data(), key.data() + key.size())) {
+                m = member_named(key);
+                if (read_plain(m, token, w)) {
+                    continue;
+                }
+            } else if (!member_of(field, m)) {
+                return false;
+            }
+            if (!read_member(m, field.value(), w, have_)) {
                 return false;
             }
         }
@@ -147,6 +159,53 @@ class LenientReader : public ListReading<LenientReader> {
         return true;
     }
 
+    // A member whose value is plain (see plain_value.hpp), read from its
+    // bytes; false leaves it to read_member. The document's reader steps over
+    // a value read here as over any value left unread.
+    [[gnu::always_inline]] bool read_plain(Member m, std::string_view token, WindowView& w) {
+        const char* p = token.data();
+        switch (m) {
+            case Member::Class:
+                return plain_text(token, w.class_, m);
+            case Member::Title:
+                return plain_text(token, w.title, m);
+            case Member::Address:
+                return plain_text(token, w.address, m);
+            case Member::Pid: {
+                std::optional<std::int64_t> pid;
+                if (plain_integer(p, pid) == Plain::No) {
+                    return false;
+                }
+                set_pid(pid, w);
+                return true;
+            }
+            case Member::FocusHistory:
+                return plain_integer(p, w.focus_history_id) == Plain::Yes;
+            case Member::Workspace:
+                return false;
+            case Member::Other:
+                break;
+        }
+        return plain_any(token, escapes_);
+    }
+
+    bool plain_text(std::string_view token, std::string_view& out, Member m) {
+        const auto text = plain_string(token, escapes_);
+        if (!text) {
+            return false;
+        }
+        out = *text;
+        have_ |= bit(m);
+        return true;
+    }
+
+    void set_pid(const std::optional<std::int64_t>& pid, WindowView& w) noexcept {
+        const bool fits = pid && *pid >= std::numeric_limits<std::int32_t>::min() &&
+                          *pid <= std::numeric_limits<std::int32_t>::max();
+        w.pid = fits ? static_cast<std::int32_t>(*pid) : 0;
+        have_ = fits ? have_ | bit(Member::Pid) : have_ & ~bit(Member::Pid);
+    }
+
     // Of a member written twice, the last one counts.
     [[gnu::always_inline]] bool read_member(Member m, od::value& v, WindowView& w,
                                             unsigned& have) {
@@ -162,10 +221,7 @@ class LenientReader : public ListReading<LenientReader> {
                 if (!read_any_integer(ignored_, v, pid)) {
                     return false;
                 }
-                const bool fits = pid && *pid >= std::numeric_limits<std::int32_t>::min() &&
-                                  *pid <= std::numeric_limits<std::int32_t>::max();
-                w.pid = fits ? static_cast<std::int32_t>(*pid) : 0;
-                have = fits ? have | bit(m) : have & ~bit(m);
+                set_pid(pid, w);
                 return true;
             }
             case Member::Workspace:
@@ -207,15 +263,18 @@ class LenientReader : public ListReading<LenientReader> {
                     return failure_.fail(e);
                 }
                 od::field& field = field_result.value_unsafe();
-                std::string_view key = raw_key(field);
-                if (has_escape(key)) {
+                const std::string_view value = field.value().raw_json_token();
+                std::string_view key =
+                    key_before(reinterpret_cast<const char*>(field.key().raw()), value.data());
+                if (escapes_.any_in(key.data(), key.data() + key.size())) {
                     const char* at = key_location(field);
                     if (auto e = field.unescaped_key().get(key)) {
                         return failure_.fail(e, at);
                     }
                 }
                 const int index = key == "id" ? 0 : key == "name" ? 1 : 2;
-                if (!read_workspace_member(index, field.value(), out)) {
+                if (!read_plain_workspace_member(index, value, out) &&
+                    !read_workspace_member(index, field.value(), out)) {
                     return false;
                 }
             }
@@ -240,6 +299,32 @@ class LenientReader : public ListReading<LenientReader> {
         return ignored_.skip(v);
     }
 
+    // As read_workspace_member, for a plain value; false leaves it to that.
+    bool read_plain_workspace_member(int index, std::string_view token, WorkspaceView& out) {
+        if (index == 0) {
+            std::optional<std::int64_t> id;
+            if (plain_integer(token.data(), id) == Plain::No) {
+                return false;
+            }
+            set_workspace_id(id, out);
+            return true;
+        }
+        if (index == 1) {
+            const auto name = plain_string(token, escapes_);
+            if (name) {
+                out.name = *name;
+            }
+            return name.has_value();
+        }
+        return plain_any(token, escapes_);
+    }
+
+    static void set_workspace_id(const std::optional<std::int64_t>& id, WorkspaceView& out) {
+        out.has_id = id && *id >= std::numeric_limits<std::int32_t>::min() &&
+                     *id <= std::numeric_limits<std::int32_t>::max();
+        out.id = out.has_id ? static_cast<std::int32_t>(*id) : 0;
+    }
+
     // 0 the id, 1 the name, anything else nobody reads.
     bool read_workspace_member(int index, od::value& v, WorkspaceView& out) {
         if (index == 0) {
@@ -247,9 +332,7 @@ class LenientReader : public ListReading<LenientReader> {
             if (!read_any_integer(ignored_, v, id)) {
                 return false;
             }
-            out.has_id = id && *id >= std::numeric_limits<std::int32_t>::min() &&
-                         *id <= std::numeric_limits<std::int32_t>::max();
-            out.id = out.has_id ? static_cast<std::int32_t>(*id) : 0;
+            set_workspace_id(id, out);
             return true;
         }
         if (index == 1) {

@@ -10,6 +10,7 @@
 
 #include "compositor/error.hpp"
 #include "compositor/ignored_values.hpp"
+#include "compositor/plain_value.hpp"
 #include "compositor/read_failure.hpp"
 #include "compositor/socket_wait.hpp"
 #include "compositor/window_reader.hpp"
@@ -43,7 +44,8 @@ class ListReading {
           size_(size),
           cancel_(cancel),
           failure_({data, size}, doc_),
-          ignored_(failure_, cancel) {}
+          ignored_(failure_, cancel),
+          escapes_(data, size) {}
 
     Result<BorrowedWindows, CompositorError> run(simdjson::ondemand::parser& parser,
                                                  std::size_t capacity) {
@@ -64,6 +66,7 @@ class ListReading {
     simdjson::ondemand::document doc_;
     ReadFailure failure_;
     IgnoredValues ignored_;
+    EscapeCursor escapes_;
     BorrowedWindows out_;
 
   private:

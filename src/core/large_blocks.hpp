@@ -1,8 +1,9 @@
 #pragma once
 // An allocator for containers that may grow large (a reply's windows): blocks
 // of LARGE_BLOCK_BYTES and more are mapped for themselves and go back to the
-// system when freed, like MappedBytes; smaller ones come from the heap as
-// usual, where they cost no system call.
+// system when freed, like MappedBytes, but for the last one freed of up to
+// KEPT_BLOCK_BYTES, kept for the next to be asked for; smaller ones come from
+// the heap as usual, where they cost no system call.
 
 #include <cstddef>
 #include <memory>
@@ -10,6 +11,7 @@
 namespace tessaly {
 
 inline constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{64} << 10;
+inline constexpr std::size_t KEPT_BLOCK_BYTES = std::size_t{8} << 20;
 
 namespace detail {
 void* map_block(std::size_t bytes);

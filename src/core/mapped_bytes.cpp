@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -47,12 +48,52 @@ constexpr bool GROW_BY_REMAPPING = true;
 
 namespace detail {
 
+namespace {
+
+// The last block given back, up to KEPT_BLOCK_BYTES, waits here for the next
+// one asked for: one search after another needs a block of about the same
+// size, and reusing its pages spares the next search a page fault for each of
+// them. Its first word holds its length. Handed on by one atomic exchange, so
+// no lock is held across a fork.
+std::atomic<void*> kept_block{nullptr};
+
+std::size_t length_of_kept(void* block) noexcept {
+    std::size_t length = 0;
+    std::memcpy(&length, block, sizeof length);
+    return length;
+}
+
+}  // namespace
+
 void* map_block(std::size_t bytes) {
-    return map_pages(whole_pages(bytes));
+    const std::size_t pages = whole_pages(bytes);
+    void* block = kept_block.exchange(nullptr, std::memory_order_acquire);
+    if (block == nullptr) {
+        return map_pages(pages);
+    }
+    const std::size_t held = length_of_kept(block);
+    if (held >= pages) {
+        // Unmapping the tail keeps the start where it is, and the block
+        // exactly as long as its owner will say when it gives it back.
+        if (held > pages) {
+            ::munmap(static_cast<char*>(block) + pages, held - pages);
+        }
+        return block;
+    }
+    ::munmap(block, held);
+    return map_pages(pages);
 }
 
 void unmap_block(void* block, std::size_t bytes) noexcept {
-    ::munmap(block, whole_pages(bytes));
+    const std::size_t pages = whole_pages(bytes);
+    if (pages > KEPT_BLOCK_BYTES) {
+        ::munmap(block, pages);
+        return;
+    }
+    std::memcpy(block, &pages, sizeof pages);
+    if (void* before = kept_block.exchange(block, std::memory_order_acq_rel)) {
+        ::munmap(before, length_of_kept(before));
+    }
 }
 
 }  // namespace detail

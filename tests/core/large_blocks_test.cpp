@@ -1,0 +1,65 @@
+// Containers on mapped blocks: a block given back may be handed to the next
+// container that asks, so every size after every other must come back whole
+// and writable, from any thread.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "core/large_blocks.hpp"
+
+namespace {
+
+using Blocks = std::vector<std::uint64_t, tessaly::LargeBlocks<std::uint64_t>>;
+
+// Fills every element with a mark of its own, then reads them all back.
+bool holds_what_was_written(std::size_t elements, std::uint64_t seed) {
+    Blocks v(elements);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        v[i] = seed ^ i;
+    }
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] != (seed ^ i)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(LargeBlocks, EverySizeAfterEveryOtherComesBackWholeAndWritable) {
+    // Bytes: below the mapped size, 64 KiB, a few pages, 1 MiB, past 8 MiB,
+    // then shrinking and growing again.
+    const std::size_t kib = 1024 / sizeof(std::uint64_t);
+    const std::size_t sizes[] = {kib,        64 * kib, 200 * kib, 1024 * kib, 9 * 1024 * kib,
+                                 300 * kib,  70 * kib, 1024 * kib + 1, 8 * 1024 * kib, 64 * kib};
+    std::uint64_t seed = 1;
+    for (std::size_t elements : sizes) {
+        EXPECT_TRUE(holds_what_was_written(elements, seed++)) << elements * sizeof(std::uint64_t);
+    }
+}
+
+TEST(LargeBlocks, ThreadsTakingAndGivingBackBlocksAtOnceNeverShareOne) {
+    std::vector<std::thread> threads;
+    std::vector<int> good(8, 0);
+    for (std::size_t t = 0; t < good.size(); ++t) {
+        threads.emplace_back([t, &good] {
+            bool all = true;
+            for (std::size_t round = 0; round < 200; ++round) {
+                const std::size_t elements = (64 + (t * 37 + round * 11) % 400) * 128;
+                all = holds_what_was_written(elements, (t << 32) | round) && all;
+            }
+            good[t] = all ? 1 : 0;
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    for (std::size_t t = 0; t < good.size(); ++t) {
+        EXPECT_EQ(good[t], 1) << "thread " << t;
+    }
+}
+
+}  // namespace
