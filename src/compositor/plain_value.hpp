@@ -14,10 +14,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
-#include "compositor/json_integer.hpp"
 
 namespace tessaly::compositor::detail {
 
@@ -109,16 +109,51 @@ inline const char* plain_number_end(const char* p) noexcept {
     return ends_scalar(*p) ? p : nullptr;
 }
 
+// The end of the plain number at `p` (null when it is not one), with `out`
+// set to it when it is an integer that fits 64 bits and to none otherwise.
+// Digits are added up as they are met, so a number is read once.
+inline const char* plain_number(const char* p, std::optional<std::int64_t>& out) noexcept {
+    const char* begin = p;
+    const bool negative = *p == '-';
+    p += negative ? 1 : 0;
+    const char* digits = p;
+    std::uint64_t magnitude = 0;
+    while (*p >= '0' && *p <= '9' && p - digits < 19) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*p - '0');
+        ++p;
+    }
+    const std::size_t count = static_cast<std::size_t>(p - digits);
+    if (count == 0 || (count > 1 && *digits == '0')) {
+        return nullptr;
+    }
+    if (ends_scalar(*p)) {
+        // At most 19 digits: below 10^19, within 64 bits unsigned.
+        constexpr std::uint64_t LIMIT = std::uint64_t{1} << 63;
+        if (magnitude < LIMIT) {
+            out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+        } else if (negative && magnitude == LIMIT) {
+            out = std::numeric_limits<std::int64_t>::min();
+        } else {
+            out.reset();
+        }
+        return p;
+    }
+    // A fraction, an exponent or a 20th digit: checked as a number, and not
+    // an integer of 64 bits.
+    out.reset();
+    return plain_number_end(begin);
+}
+
 enum class Plain : unsigned char { No, Yes };
 
 // An integer written plainly: Yes with `out` set when it fits 64 bits, Yes
 // with `out` none for any other plain number, No for anything else.
 inline Plain plain_integer(const char* p, std::optional<std::int64_t>& out) noexcept {
-    const char* end = plain_number_end(p);
-    if (end == nullptr) {
+    std::optional<std::int64_t> value;
+    if (plain_number(p, value) == nullptr) {
         return Plain::No;
     }
-    out = integer_of(std::string_view(p, static_cast<std::size_t>(end - p)));
+    out = value;
     return Plain::Yes;
 }
 
@@ -142,6 +177,11 @@ inline const char* skip_json_space(const char* p) noexcept {
         ++p;
     }
     return p;
+}
+
+// "[]", with any whitespace inside.
+inline bool plain_empty_array(const char* p) noexcept {
+    return *p == '[' && *skip_json_space(p + 1) == ']';
 }
 
 // "[]", or an array of plain numbers ("at": [12, 46]), whitespace anywhere

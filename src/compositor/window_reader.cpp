@@ -10,6 +10,7 @@
 #include "compositor/lenient_reader.hpp"
 #include "compositor/list_frame.hpp"
 #include "compositor/parser_pool.hpp"
+#include "compositor/plain_value.hpp"
 #include "compositor/raw_text.hpp"
 #include "compositor/read_failure.hpp"
 #include "compositor/string_value.hpp"
@@ -35,22 +36,25 @@ class Reader : public ListReading<Reader> {
                 return failure_.fail(e);
             }
             od::field& field = field_result.value_unsafe();
+            const std::string_view token = field.value().raw_json_token();
             const char* at = key_location(field);
-            std::string_view key = raw_key(field);
-            Key k = window_key(key);
-            if (k == Key::Unknown && has_escape(key)) {
+            std::string_view key = key_before(at + 1, token.data());
+            const bool escaped = escapes_.any_in(key.data(), key.data() + key.size());
+            if (escaped) {
                 if (auto e = field.unescaped_key().get(key)) {
                     return failure_.fail(e, at);
                 }
-                k = window_key(key);
             }
+            const Key k = window_key(key);
             if (k == Key::Unknown) {
                 // Not a key of the record, so any value of it passes; an
                 // integer one is kept for the rows' order.
-                const bool kept = key == FOCUS_HISTORY_KEY
-                                      ? read_any_integer(ignored_, field.value(), w.focus_history_id)
-                                      : ignored_.skip(field.value());
-                if (!kept) {
+                if (key == FOCUS_HISTORY_KEY) {
+                    if (plain_integer(token.data(), w.focus_history_id) == Plain::No &&
+                        !read_any_integer(ignored_, field.value(), w.focus_history_id)) {
+                        return false;
+                    }
+                } else if (!plain_any(token, escapes_) && !ignored_.skip(field.value())) {
                     return false;
                 }
                 continue;
@@ -60,7 +64,7 @@ class Reader : public ListReading<Reader> {
                 return failure_.fail_text(at, "repeated key \"", key, "\"");
             }
             seen |= bit;
-            if (!read_field(k, field.value(), w)) {
+            if (!read_plain_field(k, token, w) && !read_field(k, field.value(), w)) {
                 return false;
             }
         }
@@ -94,6 +98,125 @@ class Reader : public ListReading<Reader> {
         if (count != WINDOW_KEYS) {
             return failure_.fail_text(at, "a window array must hold exactly 18 values, it holds ", count);
         }
+        return true;
+    }
+
+    // A field whose value is plain and as the record wants it, read from its
+    // bytes; false leaves it to read_field, which reads it again and names
+    // any fault. The document's reader steps over a value read here as over
+    // any value left unread.
+    [[gnu::always_inline]] bool read_plain_field(Key k, std::string_view token, WindowView& w) {
+        const char* p = token.data();
+        switch (k) {
+            case Key::Address:
+                return plain_text(token, w.address);
+            case Key::At:
+                return plain_pair(p, w.at);
+            case Key::Size:
+                return plain_pair(p, w.size);
+            case Key::Workspace:
+                return false;
+            case Key::Floating:
+                return plain_flag(p, w.floating);
+            case Key::Fullscreen:
+                return plain_flag(p, w.fullscreen);
+            case Key::FullscreenMode:
+                return plain_int(p, w.fullscreen_mode);
+            case Key::Monitor:
+                return plain_int(p, w.monitor);
+            case Key::InitialClass:
+                return plain_text(token, w.initial_class);
+            case Key::Class:
+                return plain_text(token, w.class_);
+            case Key::InitialTitle:
+                return plain_text(token, w.initial_title);
+            case Key::Title:
+                return plain_text(token, w.title);
+            case Key::Pid:
+                return plain_int(p, w.pid);
+            case Key::Xwayland:
+                return plain_flag(p, w.xwayland);
+            case Key::Pinned:
+                return plain_flag(p, w.pinned);
+            case Key::Grouped:
+                if (!plain_empty_array(p)) {
+                    return false;
+                }
+                w.grouped_first = static_cast<std::uint32_t>(out_.grouped.size());
+                w.grouped_count = 0;
+                return true;
+            case Key::Mapped:
+                return plain_flag(p, w.mapped);
+            case Key::Swallowing:
+                if (plain_null(p)) {
+                    w.swallowing.reset();
+                    return true;
+                }
+                if (const auto text = plain_string(token, escapes_)) {
+                    w.swallowing = *text;
+                    return true;
+                }
+                return false;
+            case Key::Unknown:
+                break;
+        }
+        return false;
+    }
+
+    bool plain_text(std::string_view token, std::string_view& out) {
+        const auto text = plain_string(token, escapes_);
+        if (text) {
+            out = *text;
+        }
+        return text.has_value();
+    }
+
+    static bool plain_flag(const char* p, bool& out) noexcept {
+        const auto flag = plain_bool(p);
+        if (flag) {
+            out = *flag;
+        }
+        return flag.has_value();
+    }
+
+    // The end of a plain integer at `p` that fits `Int`, then in `out`; null
+    // for anything else.
+    template <class Int>
+    static const char* plain_int_end(const char* p, Int& out) noexcept {
+        std::optional<std::int64_t> x;
+        const char* end = plain_number(p, x);
+        if (end == nullptr || !x || *x < std::numeric_limits<Int>::min() ||
+            *x > std::numeric_limits<Int>::max()) {
+            return nullptr;
+        }
+        out = static_cast<Int>(*x);
+        return end;
+    }
+
+    template <class Int>
+    static bool plain_int(const char* p, Int& out) noexcept {
+        return plain_int_end(p, out) != nullptr;
+    }
+
+    // [x, y], both 16-bit integers.
+    static bool plain_pair(const char* p, std::array<std::int16_t, 2>& out) noexcept {
+        if (*p != '[') {
+            return false;
+        }
+        std::array<std::int16_t, 2> pair{};
+        p = skip_json_space(p + 1);
+        for (std::size_t i = 0; i < 2; ++i) {
+            p = plain_int_end(p, pair[i]);
+            if (p == nullptr) {
+                return false;
+            }
+            p = skip_json_space(p);
+            if (*p != (i == 0 ? ',' : ']')) {
+                return false;
+            }
+            p = skip_json_space(p + 1);
+        }
+        out = pair;
         return true;
     }
 

@@ -127,9 +127,25 @@ std::vector<Case> cases() {
          list({R"(["0x1", [0, 0], [10, 10], [1, "1"], false, 2, 1, 0, "c", "xterm", "t", "t", 7,)"
                R"( false, false, [], true, "0x0"])"}),
          one("t")},
+        {"EscapesInOneWindowPlainTextInTheNext",
+         list({window("a\\\"b", ", \"x\": \"\\\\\""), window("plain", "", "7", "\"\\u0078term\""),
+               "{\"address\": \"0x1\", \"cl\\u0061ss\": \"xterm\", \"title\": \"c\", \"pid\": 7}",
+               window("last")}),
+         std::vector<Listed>{{"xterm", "a\"b", 7}, {"xterm", "plain", 7}, {"xterm", "c", 7},
+                             {"xterm", "last", 7}}},
+        {"PidAtTheEdgesOfSixtyFourBits",
+         list({window("a", "", "-9223372036854775808"), window("b", "", "18446744073709551615")}),
+         std::vector<Listed>{}, 2, "pid"},
+        {"ValuesWithSpaceAroundThem",
+         list({"{\"address\" : \"0x1\" ,\"class\":\"xterm\"\n, \"title\":  \"t\"\t, \"pid\" :7 ,"
+               " \"at\": [ 1 ,2 ] }"}),
+         one("t")},
         // Not JSON, or not a list of windows.
         {"SyntaxErrorInAnUnreadValue", list({window("t", ", \"floating\": tru")}), REFUSED},
         {"NumberThatIsNoJson", list({window("t", ", \"monitor\": 01")}), REFUSED},
+        {"NeededNumberThatIsNoJson", list({window("t", "", "-07")}), REFUSED},
+        {"LiteralRunningIntoALetter", list({window("t", ", \"pinned\": falsey")}), REFUSED},
+        {"NumberArrayMissingAComma", list({window("t", ", \"at\": [1 2]")}), REFUSED},
         {"BadEscapeInAnUnreadKey", list({window("t", ", \"a\\x\": 1")}), REFUSED},
         {"BadEscapeInANeededText", list({window("t\\q")}), REFUSED},
         {"TextAfterTheList", list({window("t")}) + " x", REFUSED},
@@ -265,6 +281,10 @@ TEST(StrictReplyFocusHistory, IsKeptWhenAnIntegerAndNeverFailsTheList) {
         {", \"focusHistoryID\": \"4\"", std::nullopt},
         {", \"focusHistoryID\": [4]", std::nullopt},
         {", \"focusHistoryID\": 4e0", std::nullopt},
+        {", \"focusHistoryID\": -9223372036854775808", INT64_MIN},
+        {", \"focusHistoryID\": 9223372036854775807", INT64_MAX},
+        {", \"focusHistoryID\": 9223372036854775808", std::nullopt},
+        {", \"focusHistoryID\": 123456789012345678901", std::nullopt},
         {", \"focusHistoryID\": 1, \"focusHistoryID\": 5", 5},
     };
     for (const auto& [members, expected] : table) {

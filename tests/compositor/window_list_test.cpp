@@ -164,6 +164,27 @@ std::vector<Case> cases() {
              EXPECT_EQ(r.at(0).title, "a\"b\\c/\xc3\xa9\xf0\x9f\x98\x80\n\t");
              EXPECT_EQ(r.at(0).swallowing, "0x1");
          }},
+        {"escapes in one window, plain text in the next, escaped keys between",
+         list({win({{"title", R"("a\"b")"}, {"class", R"("c\\d")"}}),
+               win({{"title", R"("plain")"}}, R"("\u0078": "\\")"),
+               win({{"initialTitle", R"("\u0069t")"}}, R"("t\u0061gs": [])"),
+               win({{"title", R"("last")"}})}),
+         [](const Records& r) {
+             ASSERT_EQ(r.size(), 4u);
+             EXPECT_EQ(r[0].title, "a\"b");
+             EXPECT_EQ(r[0].class_, "c\\d");
+             EXPECT_EQ(r[1].title, "plain");
+             EXPECT_EQ(r[2].initial_title, "it");
+             EXPECT_EQ(r[3].title, "last");
+         }},
+        {"values written with space around them",
+         list({win({{"at", "[ 1 ,2 ]"}, {"size", "[3,\n4]"}, {"pid", "8 "}, {"mapped", "false\n"}})}),
+         [](const Records& r) {
+             EXPECT_EQ(r.at(0).at, (std::array<std::int16_t, 2>{1, 2}));
+             EXPECT_EQ(r.at(0).size, (std::array<std::int16_t, 2>{3, 4}));
+             EXPECT_EQ(r.at(0).pid, 8);
+             EXPECT_FALSE(r.at(0).mapped);
+         }},
         {"non-ASCII text kept", list({win({{"title", "\"日本語 — Ünïcode\""}})}),
          [](const Records& r) { EXPECT_EQ(r.at(0).title, "日本語 — Ünïcode"); }},
         {"unknown keys of every kind ignored, also repeated",
@@ -270,6 +291,9 @@ std::vector<Case> cases() {
         {"fullscreenMode above 8 bits", list({win({{"fullscreenMode", "128"}})}), nullptr},
         {"fullscreenMode below 8 bits", list({win({{"fullscreenMode", "-129"}})}), nullptr},
         {"at above 16 bits", list({win({{"at", "[32768, 0]"}})}), nullptr},
+        {"at holding three integers", list({win({{"at", "[1, 2, 3]"}})}), nullptr},
+        {"pid beyond 64 bits", list({win({{"pid", "123456789012345678901"}})}), nullptr},
+        {"true followed by a letter", list({win({{"mapped", "truex"}})}), nullptr},
         {"size below 16 bits", list({win({{"size", "[0, -32769]"}})}), nullptr},
         {"at with one value", list({win({{"at", "[1]"}})}), nullptr},
         {"at with three values", list({win({{"at", "[1, 2, 3]"}})}), nullptr},
