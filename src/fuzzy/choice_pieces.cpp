@@ -38,10 +38,28 @@ std::size_t piece_end(std::string_view text, std::size_t most) noexcept {
 template <class Ch>
 std::basic_string_view<Ch> ChoicePieces<Ch>::next() noexcept {
     if (room_ == nullptr) {
-        return std::exchange(whole_, {});
-    }
-    if (rest_.empty()) {
+        if (!whole_.empty()) {
+            return std::exchange(whole_, {});
+        }
+        if constexpr (sizeof(Ch) == 1) {
+            // An empty piece would end the choice: empty parts are passed over.
+            while (!more_.empty()) {
+                const std::string_view part = more_.front();
+                more_ = more_.subspan(1);
+                if (!part.empty()) {
+                    return std::basic_string_view<Ch>(reinterpret_cast<const Ch*>(part.data()),
+                                                      part.size());
+                }
+            }
+        }
         return {};
+    }
+    while (rest_.empty()) {
+        if (more_.empty()) {
+            return {};
+        }
+        rest_ = more_.front();
+        more_ = more_.subspan(1);
     }
     const std::size_t take = piece_end(rest_, PIECE_CHARACTERS);
     const std::string_view piece = rest_.substr(0, take);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 #include <type_traits>
 
 #include "core/utf8_codec.hpp"
@@ -224,6 +225,61 @@ std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::string_view choice,
         return std::nullopt;
     }
     return score_candidate(choice, parts, first_bytes, on_stack, cancel);
+}
+
+std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::span<const std::string_view> parts,
+                                                        const PreparedPattern& pattern,
+                                                        const CancelSignal* cancel) const {
+    std::size_t m = 0;
+    for (const std::string_view part : parts) {
+        m += part.size();
+    }
+    // Past PIECE_CHARACTERS bytes (and so past SHORT_CHOICE) a choice scored
+    // whole is read by the columns alone, ASCII in place and any other text
+    // decoded a piece at a time; the parts are read the same way. Shorter
+    // choices, and the scorer's other ways, take the joined text.
+    static_assert(SHORT_CHOICE < PIECE_CHARACTERS);
+    if (m <= PIECE_CHARACTERS || cell_limit != 0 || debug_dump) {
+        std::string joined;
+        joined.reserve(m);
+        for (const std::string_view part : parts) {
+            joined.append(part);
+        }
+        return fuzzy_match(joined, pattern, cancel);
+    }
+    if (pattern.text().empty()) {
+        return 0;
+    }
+    const detail::PatternParts p = pattern.parts();
+    if (!byte_subsequence(parts, p.text, p.case_sensitive)) {
+        if (!keep_buffers) {
+            buffers_.local().release();
+        }
+        return std::nullopt;
+    }
+    ScratchBuffers& scratch = buffers_.local();
+    const RowCosts& costs = scratch.costs_for(settings);
+    const bool ascii = p.ascii && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
+                           return is_ascii(part);
+                       });
+    std::optional<std::int64_t> result;
+    if (ascii) {
+        result = score_by_columns(*this, ChoicePieces<unsigned char>::in_place(parts), m,
+                                  bytes_of(p.text), p.case_sensitive, costs, scratch, cancel);
+    } else if (p.narrowable) {
+        unsigned char* const room_for = room(scratch.narrow_choice, PIECE_CHARACTERS);
+        result = score_by_columns(*this, ChoicePieces<unsigned char>::decoded(parts, room_for, p.kept),
+                                  m, bytes_of(p.narrowed), p.case_sensitive, costs, scratch,
+                                  cancel);
+    } else {
+        char32_t* const room_for = room(scratch.choice_buffer, PIECE_CHARACTERS);
+        result = score_by_columns(*this, ChoicePieces<char32_t>::decoded(parts, room_for), m,
+                                  p.points, p.case_sensitive, costs, scratch, cancel);
+    }
+    if (!keep_buffers) {
+        scratch.release();
+    }
+    return result;
 }
 
 std::optional<std::int64_t> VorloMatcherV2::score(std::string_view choice,

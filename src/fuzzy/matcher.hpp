@@ -61,6 +61,13 @@ class VorloMatcherV2 {
     std::optional<std::int64_t> fuzzy_match(std::string_view choice,
                                             const PreparedPattern& pattern,
                                             const CancelSignal* cancel = nullptr) const;
+    // The choice as the text `parts` make together, read where each lies
+    // when it is long instead of being joined first: the same score as for
+    // the joined text, as long as no character's bytes are split between two
+    // parts.
+    std::optional<std::int64_t> fuzzy_match(std::span<const std::string_view> parts,
+                                            const PreparedPattern& pattern,
+                                            const CancelSignal* cancel = nullptr) const;
 
     // The linear fast path over decoded texts and the prefilter's list.
     std::int64_t simple_match(std::u32string_view choice, std::u32string_view pattern,

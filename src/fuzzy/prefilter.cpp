@@ -92,4 +92,26 @@ bool byte_subsequence(std::string_view candidate, std::string_view pattern, bool
     return true;
 }
 
+bool byte_subsequence(std::span<const std::string_view> parts, std::string_view pattern,
+                      bool case_sensitive) noexcept {
+    // Greedy: each part takes as many of the pattern's next bytes as it can.
+    std::size_t found = 0;
+    for (const std::string_view part : parts) {
+        const auto* const begin = reinterpret_cast<const unsigned char*>(part.data());
+        const auto* const end = begin + part.size();
+        const auto* p = begin;
+        while (found < pattern.size()) {
+            p = find_byte(p, begin, end,
+                          FoldedChar::of(static_cast<unsigned char>(pattern[found]),
+                                         case_sensitive));
+            if (p == end) {
+                break;
+            }
+            ++found;
+            ++p;
+        }
+    }
+    return found == pattern.size();
+}
+
 }  // namespace tessaly::fuzzy

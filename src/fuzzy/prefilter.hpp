@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,5 +32,10 @@ bool cheap_matches_into(std::basic_string_view<Ch> candidate, std::basic_string_
 // pattern.size() entries) it receives the greedy byte offsets.
 bool byte_subsequence(std::string_view candidate, std::string_view pattern, bool case_sensitive,
                       std::size_t* byte_positions = nullptr) noexcept;
+
+// The same pass over a candidate given as parts lying apart: the bytes of
+// `parts` in turn.
+bool byte_subsequence(std::span<const std::string_view> parts, std::string_view pattern,
+                      bool case_sensitive) noexcept;
 
 }  // namespace tessaly::fuzzy

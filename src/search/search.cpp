@@ -41,9 +41,9 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     Owned<boundary::AbiVec<boundary::Match>> rows(boundary::empty_rows());
     // Each window's text is put together in this one buffer, kept from window
     // to window, and scored there; only a matching window's text is copied,
-    // into its row. A title may be most of the reply, so the buffer is a
-    // large block of its own when it grows.
-    std::basic_string<char, std::char_traits<char>, LargeBlocks<char>> text;
+    // into its row. A title may be most of the reply: a text too long for a
+    // small block is scored where its class and title lie instead.
+    std::string text;
     SameTextOrdinals ordinals(windows.value().size());
     while (const compositor::WindowView* window = windows.value().next_view()) {
         // A superseded search's rows would be thrown away unread.
@@ -57,14 +57,19 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             ordinals.note(*window, false);
             continue;
         }
-        text.assign(window->class_).append(SEPARATOR).append(window->title);
-        const std::string_view choice(text.data(), text.size());
-        const std::optional<std::int64_t> score = typed_text.score(choice, cancel);
+        const std::string_view parts[] = {window->class_, SEPARATOR, window->title};
+        std::optional<std::int64_t> score;
+        if (window->class_.size() + SEPARATOR.size() + window->title.size() < LARGE_BLOCK_BYTES) {
+            text.assign(window->class_).append(SEPARATOR).append(window->title);
+            score = typed_text.score(text, cancel);
+        } else {
+            score = typed_text.score(parts, cancel);
+        }
         const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
         if (!score) {
             continue;
         }
-        Owned<boundary::AbiString> description(boundary::make_string(choice));
+        Owned<boundary::AbiString> description(boundary::concat({window->class_, SEPARATOR, window->title}));
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
         const TitlePieces shown = row_title(settings, window->workspace.name);
         Owned<boundary::AbiString> title(boundary::concat({shown.lead, shown.name}));

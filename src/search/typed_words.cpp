@@ -29,20 +29,31 @@ TypedText::TypedText(const fuzzy::VorloMatcherV2& scorer, std::string_view typed
     }
 }
 
-std::optional<std::int64_t> TypedText::score(std::string_view text,
-                                             const CancelSignal* cancel) const {
+template <class Choice>
+std::optional<std::int64_t> TypedText::score_choice(const Choice& choice,
+                                                    const CancelSignal* cancel) const {
     if (!by_words_) {
-        return scorer_.fuzzy_match(text, whole_, cancel);
+        return scorer_.fuzzy_match(choice, whole_, cancel);
     }
     std::int64_t sum = 0;
     for (const fuzzy::PreparedPattern& word : words_) {
-        const std::optional<std::int64_t> score = scorer_.fuzzy_match(text, word, cancel);
+        const std::optional<std::int64_t> score = scorer_.fuzzy_match(choice, word, cancel);
         if (!score) {
             return std::nullopt;
         }
         sum += *score;
     }
     return sum;
+}
+
+std::optional<std::int64_t> TypedText::score(std::string_view text,
+                                             const CancelSignal* cancel) const {
+    return score_choice(text, cancel);
+}
+
+std::optional<std::int64_t> TypedText::score(std::span<const std::string_view> parts,
+                                             const CancelSignal* cancel) const {
+    return score_choice(parts, cancel);
 }
 
 }  // namespace tessaly::search

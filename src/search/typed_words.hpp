@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -28,10 +29,17 @@ class TypedText {
     // not match (or `cancel` was raised while a long text was scored).
     std::optional<std::int64_t> score(std::string_view text,
                                       const CancelSignal* cancel = nullptr) const;
+    // The same for the text `parts` make together, read where they lie.
+    std::optional<std::int64_t> score(std::span<const std::string_view> parts,
+                                      const CancelSignal* cancel = nullptr) const;
 
     bool empty() const noexcept { return empty_; }
 
   private:
+    template <class Choice>
+    std::optional<std::int64_t> score_choice(const Choice& choice,
+                                             const CancelSignal* cancel) const;
+
     const fuzzy::VorloMatcherV2& scorer_;
     fuzzy::PreparedPattern whole_;
     // Empty unless the text is scored as words.
