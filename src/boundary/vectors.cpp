@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 #include "boundary/descriptions.hpp"
 #include "boundary/guard.hpp"
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
+#include "core/large_blocks.hpp"
 
 namespace tessaly::boundary {
 namespace {
@@ -47,14 +49,49 @@ size_t byte_size(uint64_t count) {
     return static_cast<size_t>(count * sizeof(T));
 }
 
+// A buffer of LARGE_BLOCK_BYTES or more is mapped for itself: the host may
+// destroy it on any thread, and the C library keeps a large block freed into
+// a short-lived worker's arena for good. Which kind a buffer is follows from
+// its capacity alone.
+bool is_mapped(size_t bytes) noexcept {
+    return bytes >= LARGE_BLOCK_BYTES;
+}
+
+template <class T>
+void release_buffer(AbiVec<T>& vec) noexcept {
+    if (vec.capacity == 0) {
+        return;
+    }
+    const size_t bytes = static_cast<size_t>(vec.capacity) * sizeof(T);
+    if (is_mapped(bytes)) {
+        detail::unmap_block(vec.buffer, bytes);
+    } else {
+        std::free(vec.buffer);
+    }
+}
+
 template <class T>
 void reallocate(AbiVec<T>& vec, uint64_t new_capacity) {
-    size_t bytes = byte_size<T>(new_capacity);
-    void* old = vec.capacity == 0 ? nullptr : static_cast<void*>(vec.buffer);
-    void* fresh = std::realloc(old, bytes);
+    const size_t bytes = byte_size<T>(new_capacity);
+    const size_t old_bytes = static_cast<size_t>(vec.capacity) * sizeof(T);
+    if (!is_mapped(bytes) && !is_mapped(old_bytes)) {
+        void* old = vec.capacity == 0 ? nullptr : static_cast<void*>(vec.buffer);
+        void* fresh = std::realloc(old, bytes);
+        if (fresh == nullptr) {
+            fatal("allocation refused by the heap");
+        }
+        vec.buffer = static_cast<T*>(fresh);
+        vec.capacity = new_capacity;
+        return;
+    }
+    void* fresh = is_mapped(bytes) ? detail::try_map_block(bytes) : std::malloc(bytes);
     if (fresh == nullptr) {
         fatal("allocation refused by the heap");
     }
+    if (vec.length != 0) {
+        std::memcpy(fresh, vec.buffer, static_cast<size_t>(vec.length) * sizeof(T));
+    }
+    release_buffer(vec);
     vec.buffer = static_cast<T*>(fresh);
     vec.capacity = new_capacity;
 }
@@ -82,7 +119,7 @@ template <class T>
 void shrink(AbiVec<T>& vec) {
     if (vec.capacity > vec.length) {
         if (vec.length == 0) {
-            std::free(vec.buffer);
+            release_buffer(vec);
             vec.buffer = unallocated_buffer<T>();
             vec.capacity = 0;
         } else {
@@ -97,9 +134,7 @@ void destroy_elements(AbiVec<T>& vec) {
     for (uint64_t i = 0; i < vec.length; ++i) {
         ElementRules<T>::destroy(vec.buffer[i]);
     }
-    if (vec.capacity != 0) {
-        std::free(vec.buffer);
-    }
+    release_buffer(vec);
 }
 
 // The host-facing table functions: each a guarded trampoline. Each guard is

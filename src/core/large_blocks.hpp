@@ -15,6 +15,8 @@ inline constexpr std::size_t KEPT_BLOCK_BYTES = std::size_t{8} << 20;
 
 namespace detail {
 void* map_block(std::size_t bytes);
+// The same, or null when the system refuses.
+void* try_map_block(std::size_t bytes) noexcept;
 void unmap_block(void* block, std::size_t bytes) noexcept;
 }  // namespace detail
 

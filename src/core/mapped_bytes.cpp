@@ -84,6 +84,12 @@ void* map_block(std::size_t bytes) {
     return map_pages(pages);
 }
 
+void* try_map_block(std::size_t bytes) noexcept {
+    void* p = ::mmap(nullptr, whole_pages(bytes), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
 void unmap_block(void* block, std::size_t bytes) noexcept {
     const std::size_t pages = whole_pages(bytes);
     if (pages > KEPT_BLOCK_BYTES) {

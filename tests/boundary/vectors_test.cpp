@@ -96,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GrowCase{"empty_rows_at_least_floor", true, 0, 0, 1, AT_LEAST, 4},
                       GrowCase{"empty_rows_exact", true, 0, 0, 2, EXACT, 2},
                       GrowCase{"full_rows_doubles", true, 4, 4, 5, AT_LEAST, 8},
-                      GrowCase{"rows_within_free_capacity", true, 1, 3, 3, EXACT, 3}),
+                      GrowCase{"rows_within_free_capacity", true, 1, 3, 3, EXACT, 3},
+                      GrowCase{"bytes_to_a_mebibyte", false, 10, 10, 1 << 20, EXACT, 1 << 20},
+                      GrowCase{"mebibyte_of_bytes_doubles", false, 100, 1 << 20, (1 << 20) + 1,
+                               AT_LEAST, 2 << 20},
+                      GrowCase{"rows_past_a_mebibyte", true, 4, 4, 20000, EXACT, 20000},
+                      GrowCase{"many_rows_double", true, 4, 20000, 20001, AT_LEAST, 40000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Afterwards the vector names the plugin's own table, also when the target
@@ -130,6 +135,21 @@ TEST(Shrink, ReallocatesToTheLengthAndKeepsTheElements) {
     EXPECT_EQ(bytes.buffer, before);
     EXPECT_EQ(bytes.capacity, 3u);
     BYTE_TABLE.destructor(&bytes);
+}
+
+// A title may be most of a 64 MiB reply: a buffer that large shrinks to a
+// small one, and an empty one goes, as any other does.
+TEST(Shrink, LargeBuffersShrinkToTheLength) {
+    AbiVec<uint8_t> bytes = prepared(BYTE_TABLE, 3, 16 << 20);
+    BYTE_TABLE.shrink_to_fit(&bytes);
+    EXPECT_EQ(bytes.capacity, 3u);
+    EXPECT_EQ(std::memcmp(bytes.buffer, "abc", 3), 0);
+    BYTE_TABLE.destructor(&bytes);
+
+    AbiVec<Match> rows = prepared(MATCH_TABLE, 0, 100000);
+    MATCH_TABLE.shrink_to_fit(&rows);
+    EXPECT_EQ(rows.capacity, 0u);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(rows.buffer), 8u);
 }
 
 TEST(Destructor, DestroysEveryRowThroughEachStringsOwnTable) {
