@@ -1,6 +1,7 @@
 #include "frame/frame.hpp"
 
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -60,8 +61,15 @@ settings::RowSettings stored_row_settings() noexcept {
 }
 
 // Runs on its own thread; the cell is its only contact with the frame, and
-// giving up its hold is its very last act.
-void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input) noexcept {
+// giving up its hold is its very last act. A superseded search still running
+// is given a moment to end first.
+void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input,
+                      const std::shared_ptr<WorkerEnd>& end,
+                      std::shared_ptr<const WorkerEnd> predecessor) noexcept {
+    if (predecessor) {
+        predecessor->wait_for(PREDECESSOR_WAIT);
+        predecessor.reset();
+    }
     try {
         cell->store_rows(search(input.release(), &cell->cancel_signal(), stored_row_settings()));
     } catch (const FatalFailure& failure) {
@@ -73,7 +81,22 @@ void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input) 
         boundary::describe_current_failure(SourcePlace::here());
         cell->store_failure("an exception of unknown type");
     }
+    end->mark();
     cell.reset();
+}
+
+// The end of the job now in the slot while its worker still runs in this
+// process; none otherwise.
+std::shared_ptr<const WorkerEnd> running_predecessor() {
+    auto held = job_slot().lock();
+    if (held.failed()) {
+        fatal("the job slot's lock is marked failed");
+    }
+    const std::optional<MatchJob>& slot = held.value();
+    if (!slot || slot->inherited() || !slot->cell || slot->cell->worker_finished()) {
+        return nullptr;
+    }
+    return slot->end;
 }
 
 boundary::PollResult tag_only(uint8_t tag) {
@@ -105,16 +128,20 @@ uint64_t get_matches(AbiString input, SearchBody search) {
     uint64_t id = ZORVEX_INTERNAL_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
 
     Owned<AbiString> text(input);
+    std::shared_ptr<const WorkerEnd> predecessor = running_predecessor();
+    auto end = std::make_shared<WorkerEnd>();
     ResultCell* cell = ResultCell::create();
     CellHold job_hold(cell);
     // The worker's body holds its own share of the cell and the typed text;
     // if the thread cannot be started, both go with the body.
     WorkerThread worker = WorkerThread::start(
-        [hold = CellHold(cell), search, typed = std::move(text)]() mutable noexcept {
-            run_match_worker(std::move(hold), search, std::move(typed));
+        [hold = CellHold(cell), search, typed = std::move(text), end,
+         predecessor = std::move(predecessor)]() mutable noexcept {
+            run_match_worker(std::move(hold), search, std::move(typed), end,
+                             std::move(predecessor));
         },
         "a match worker");
-    MatchJob job(std::move(worker), std::move(job_hold), id);
+    MatchJob job(std::move(worker), std::move(job_hold), id, std::move(end));
 
     std::optional<MatchJob> superseded;
     {
