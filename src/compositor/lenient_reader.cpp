@@ -64,6 +64,28 @@ Member member_named(std::string_view key) noexcept {
     }
 }
 
+// The member a key names, from the key's text as it stands in the reply (just
+// past its opening quote) when it is written without escapes: each name is
+// compared with its closing quote, so the key's length is never needed.
+Member member_written(const char* key) noexcept {
+    switch (*key) {
+        case 'c':
+            return written_as(key, "class") ? Member::Class : Member::Other;
+        case 't':
+            return written_as(key, "title") ? Member::Title : Member::Other;
+        case 'p':
+            return written_as(key, "pid") ? Member::Pid : Member::Other;
+        case 'a':
+            return written_as(key, "address") ? Member::Address : Member::Other;
+        case 'w':
+            return written_as(key, "workspace") ? Member::Workspace : Member::Other;
+        case 'f':
+            return written_as(key, "focusHistoryID") ? Member::FocusHistory : Member::Other;
+        default:
+            return Member::Other;
+    }
+}
+
 // A window written as an array holds the record's values in their order:
 // "address" first, "workspace" 4th, "class" 10th, "title" 12th, "pid" 13th.
 Member member_at(unsigned index) noexcept {
@@ -110,11 +132,11 @@ class LenientReader : public ListReading<LenientReader> {
             }
             od::field& field = field_result.value_unsafe();
             const std::string_view token = field.value().raw_json_token();
-            const char* key_text = reinterpret_cast<const char*>(field.key().raw());
-            const std::string_view key = key_before(key_text, token.data());
+            const char* key = reinterpret_cast<const char*>(field.key().raw());
             Member m = Member::Other;
-            if (!escapes_.any_in(key.data(), key.data() + key.size())) {
-                m = member_named(key);
+            // Only whitespace and the colon stand between a key and its value.
+            if (!escapes_.any_in(key, token.data())) {
+                m = member_written(key);
                 if (read_plain(m, token, w)) {
                     continue;
                 }

@@ -12,6 +12,7 @@
 // UTF-8 and no raw control character, and the padding behind the reply
 // allows reading a few bytes past any value in it.
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -27,7 +28,14 @@ inline bool is_json_space(char c) noexcept {
 
 // What may follow a scalar for it to end where its bytes end.
 inline bool ends_scalar(char c) noexcept {
-    return is_json_space(c) || c == ',' || c == '}' || c == ']';
+    static constexpr auto TABLE = [] {
+        std::array<bool, 256> t{};
+        for (unsigned char e : {' ', '\n', '\t', '\r', ',', '}', ']'}) {
+            t[e] = true;
+        }
+        return t;
+    }();
+    return TABLE[static_cast<unsigned char>(c)];
 }
 
 // Where the reply's backslashes are, found one at a time as a reading passes
@@ -112,7 +120,8 @@ inline const char* plain_number_end(const char* p) noexcept {
 // The end of the plain number at `p` (null when it is not one), with `out`
 // set to it when it is an integer that fits 64 bits and to none otherwise.
 // Digits are added up as they are met, so a number is read once.
-inline const char* plain_number(const char* p, std::optional<std::int64_t>& out) noexcept {
+[[gnu::always_inline]] inline const char* plain_number(const char* p,
+                                                     std::optional<std::int64_t>& out) noexcept {
     const char* begin = p;
     const bool negative = *p == '-';
     p += negative ? 1 : 0;
@@ -223,6 +232,16 @@ inline bool plain_any(std::string_view token, EscapeCursor& escapes) noexcept {
         default:
             return plain_number_end(p) != nullptr;
     }
+}
+
+// Whether the key whose text starts at `key` (just past its opening quote) is
+// `name` written without escapes: the name, then the closing quote. It may
+// read as far past the key's start as the name is long, which the reply's
+// padding allows.
+template <std::size_t N>
+bool written_as(const char* key, const char (&name)[N]) noexcept {
+    // The place of the name's terminating zero is the closing quote's.
+    return std::memcmp(key, name, N - 1) == 0 && key[N - 1] == '"';
 }
 
 // A key as written, between its quotes, from where its text starts (just past

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "compositor/plain_value.hpp"
+
 
 namespace tessaly::compositor::detail {
 
@@ -53,6 +55,41 @@ template <Key K>
 bool key_is(std::string_view key) noexcept {
     constexpr std::string_view name = KEY_NAMES[static_cast<unsigned>(K)];
     return std::memcmp(key.data(), name.data(), name.size()) == 0;
+}
+
+// The key whose text starts at `key` (just past its opening quote), when it
+// is written without escapes: see written_as().
+inline Key window_key_written(const char* key) noexcept {
+    auto is = [key](Key k, auto& name) { return written_as(key, name) ? k : Key::Unknown; };
+    switch (*key) {
+        case 'a':
+            return key[1] == 't' ? is(Key::At, "at") : is(Key::Address, "address");
+        case 's':
+            return key[1] == 'i' ? is(Key::Size, "size") : is(Key::Swallowing, "swallowing");
+        case 'w':
+            return is(Key::Workspace, "workspace");
+        case 'f':
+            return key[1] == 'l'              ? is(Key::Floating, "floating")
+                   : key[10] == 'M'           ? is(Key::FullscreenMode, "fullscreenMode")
+                                              : is(Key::Fullscreen, "fullscreen");
+        case 'm':
+            return key[1] == 'o' ? is(Key::Monitor, "monitor") : is(Key::Mapped, "mapped");
+        case 'i':
+            return key[7] == 'C' ? is(Key::InitialClass, "initialClass")
+                                 : is(Key::InitialTitle, "initialTitle");
+        case 'c':
+            return is(Key::Class, "class");
+        case 't':
+            return is(Key::Title, "title");
+        case 'p':
+            return key[2] == 'd' ? is(Key::Pid, "pid") : is(Key::Pinned, "pinned");
+        case 'x':
+            return is(Key::Xwayland, "xwayland");
+        case 'g':
+            return is(Key::Grouped, "grouped");
+        default:
+            return Key::Unknown;
+    }
 }
 
 inline Key window_key(std::string_view key) noexcept {

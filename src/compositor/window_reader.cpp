@@ -38,15 +38,22 @@ class Reader : public ListReading<Reader> {
             od::field& field = field_result.value_unsafe();
             const std::string_view token = field.value().raw_json_token();
             const char* at = key_location(field);
-            std::string_view key = key_before(at + 1, token.data());
-            const bool escaped = escapes_.any_in(key.data(), key.data() + key.size());
+            // Only whitespace and the colon stand between a key and its value.
+            const bool escaped = escapes_.any_in(at + 1, token.data());
+            std::string_view key;
+            Key k = Key::Unknown;
             if (escaped) {
                 if (auto e = field.unescaped_key().get(key)) {
                     return failure_.fail(e, at);
                 }
+                k = window_key(key);
+            } else {
+                k = window_key_written(at + 1);
             }
-            const Key k = window_key(key);
             if (k == Key::Unknown) {
+                if (!escaped) {
+                    key = key_before(at + 1, token.data());
+                }
                 // Not a key of the record, so any value of it passes; an
                 // integer one is kept for the rows' order.
                 if (key == FOCUS_HISTORY_KEY) {
@@ -61,7 +68,7 @@ class Reader : public ListReading<Reader> {
             }
             const std::uint32_t bit = 1u << static_cast<unsigned>(k);
             if (seen & bit) {
-                return failure_.fail_text(at, "repeated key \"", key, "\"");
+                return failure_.fail_text(at, "repeated key \"", KEY_NAMES[static_cast<unsigned>(k)], "\"");
             }
             seen |= bit;
             if (!read_plain_field(k, token, w) && !read_field(k, field.value(), w)) {
