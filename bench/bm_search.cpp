@@ -22,6 +22,7 @@
 #include "heap_count.hpp"
 #include "host.hpp"
 #include "plugin_beside.hpp"
+#include "process_status.hpp"
 #include "replies.hpp"
 #include "search/search.hpp"
 
@@ -213,8 +214,11 @@ const Host* fresh_plugin() {
 }
 
 // The most heap the first keystroke of a process holds at once on its
-// worker, the JSON parser it has to make included, against the reply.
-// Reported as counters; the time is incidental.
+// worker, the JSON parser it has to make included, against the reply; and the
+// most resident memory the process gained meanwhile (`resident_per_reply`),
+// which leaves out what was allocated but never written: the parser sizes its
+// indexes for a reply of nothing but brackets, and touches only those a reply
+// fills. Reported as counters; the time is incidental.
 void BM_ColdPeakHeap(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP
     const auto n = static_cast<std::size_t>(state.range(0));
@@ -224,6 +228,7 @@ void BM_ColdPeakHeap(benchmark::State& state) {
         return;
     }
     std::int64_t peak = 0;
+    long resident_kib = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const Host* host = fresh_plugin();
@@ -231,12 +236,17 @@ void BM_ColdPeakHeap(benchmark::State& state) {
             state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
             return;
         }
+        const long before_kib = tessaly::bench::reset_peak_resident();
         state.ResumeTiming();
         if (!counted_keystroke(state, *host, std::chrono::seconds(30), peak)) {
             return;
         }
+        resident_kib = tessaly::bench::status_field("VmHWM") - before_kib;
     }
-    report_peak(state, peak, clients_reply(n).size());
+    const std::size_t reply = clients_reply(n).size();
+    report_peak(state, peak, reply);
+    state.counters["resident_per_reply"] =
+        static_cast<double>(resident_kib) * 1024.0 / static_cast<double>(reply);
 #else
     state.SkipWithError("heap accounting is off under sanitizers");
 #endif
