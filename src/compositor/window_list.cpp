@@ -1,6 +1,10 @@
 #include "compositor/window_list.hpp"
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include <vector>
 
@@ -60,6 +64,24 @@ const WindowView* WindowList::next_view() noexcept {
         return nullptr;
     }
     return &windows_.windows[position_++];
+}
+
+void WindowList::give_back(std::string_view text) noexcept {
+    const char* const reply_end = reply_.data + reply_.size;
+    if (!reply_.own_pages || text.data() < reply_.data || text.data() + text.size() > reply_end) {
+        return;
+    }
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(text.data());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + text.size()) / page * page;
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+    }
+}
+
+void WindowList::move_title(const WindowView& window, std::string_view home) noexcept {
+    windows_.windows[static_cast<std::size_t>(&window - windows_.windows.data())].title = home;
 }
 
 std::span<const std::string_view> WindowList::grouped(const WindowView& window) const noexcept {
@@ -187,7 +209,7 @@ Result<WindowList, CompositorError> fetch_window_list(const Deadline& deadline,
         // The exchange leaves room behind the reply, so it is read where it lies.
         const ReplyBuffer& received = reader->reply();
         const PaddedReply padded{reader, received.bytes.data(), received.size,
-                                 received.bytes.capacity()};
+                                 received.bytes.capacity(), true};
         simdjson::ondemand::parser& parser = reader->parser();
         const WindowSchema schema = schema_at(reply.value().location);
         auto read = read_with(parser, padded, schema, cancel);

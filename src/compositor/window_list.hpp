@@ -32,6 +32,9 @@ struct PaddedReply {
     // How many of them are the reply, and how many are readable in all.
     std::size_t size = 0;
     std::size_t capacity = 0;
+    // Whether the bytes are pages mapped for the reply alone, which may be
+    // given back to the system a run at a time.
+    bool own_pages = false;
 
     std::string_view text() const noexcept { return {data, size}; }
 };
@@ -56,6 +59,16 @@ class WindowList {
     // list holds it, then advances; null at the end, for good. The window and
     // its text stay valid while the list lives.
     const WindowView* next_view() noexcept;
+
+    // Gives back to the system the reply's whole pages that hold bytes of
+    // `text` alone: a text of one of this list's windows that nobody reads
+    // where it lies again. Nothing when the reply's pages are not its own or
+    // `text` lies elsewhere (decoded from escapes).
+    void give_back(std::string_view text) noexcept;
+
+    // Points `window`'s title at `home`, the same bytes kept elsewhere for as
+    // long as the list is read, as before its title's pages are given back.
+    void move_title(const WindowView& window, std::string_view home) noexcept;
 
     // A window's "grouped" addresses.
     std::span<const std::string_view> grouped(const WindowView& window) const noexcept;

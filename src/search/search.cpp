@@ -12,6 +12,7 @@
 #include "core/large_blocks.hpp"
 #include "fuzzy/matcher.hpp"
 #include "search/arranged_rows.hpp"
+#include "search/long_row_text.hpp"
 #include "search/row_id.hpp"
 #include "search/row_title.hpp"
 #include "search/typed_words.hpp"
@@ -58,18 +59,22 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             continue;
         }
         const std::string_view parts[] = {window->class_, SEPARATOR, window->title};
+        const bool long_text =
+            window->class_.size() + SEPARATOR.size() + window->title.size() >= LARGE_BLOCK_BYTES;
         std::optional<std::int64_t> score;
-        if (window->class_.size() + SEPARATOR.size() + window->title.size() < LARGE_BLOCK_BYTES) {
+        if (long_text) {
+            score = typed_text.score(parts, cancel);
+        } else {
             text.assign(window->class_).append(SEPARATOR).append(window->title);
             score = typed_text.score(text, cancel);
-        } else {
-            score = typed_text.score(parts, cancel);
         }
         const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
         if (!score) {
             continue;
         }
-        Owned<boundary::AbiString> description(boundary::concat({window->class_, SEPARATOR, window->title}));
+        Owned<boundary::AbiString> description(
+            long_text ? take_row_text(windows.value(), *window)
+                      : boundary::concat({window->class_, SEPARATOR, window->title}));
         Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
         const TitlePieces shown = row_title(settings, window->workspace.name);
         Owned<boundary::AbiString> title(boundary::concat({shown.lead, shown.name}));

@@ -245,6 +245,45 @@ TEST(WindowSearchSettings, PrefixInTheSettingsChangesNothing) {
     ::rmdir(dir);
 }
 
+// Titles of megabytes (any web page sets its own): each row's text is the
+// whole "class: title", and two windows of one process with the same long
+// title still tell apart by their ordinal, also when a long title between
+// them differs only in its last byte, and one is written with escapes.
+TEST(WindowSearchLongTitles, RowsCarryTheWholeTextsAndTheirOrdinals) {
+    std::string page;
+    while (page.size() < (std::size_t{3} << 20)) {
+        page += "Lorem ipsum dolor sit amet - Mozilla Firefox | ";
+    }
+    const std::string quoted = page + "\"quoted\"";
+    const std::vector<Window> windows = {
+        {"firefox", page + "a", 300},
+        {"firefox", page + "b", 300},
+        {"firefox", quoted, 300},
+        {"firefox", page + "a", 300},
+        {"kitty", "htop", 400},
+        {"firefox", quoted, 300},
+    };
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(windows))));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    auto rows = host.query("fire", QUERY_TIMEOUT);
+    ASSERT_TRUE(rows) << rows.error();
+    const std::uint64_t second = std::uint64_t{1} << 32;
+    const struct {
+        std::size_t window;
+        std::uint64_t id;
+    } expected[] = {{0, 300}, {1, 300}, {2, 300}, {3, 300 ^ second}, {5, 300 ^ second}};
+    ASSERT_EQ(rows.value().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const Row& got = rows.value()[i];
+        const Window& w = windows[expected[i].window];
+        EXPECT_TRUE(got.description == "firefox: " + w.title)
+            << "row " << i << " holds " << (got.description ? got.description->size() : 0)
+            << " bytes, not the text of window " << expected[i].window;
+        EXPECT_EQ(got.id, expected[i].id) << "row " << i;
+    }
+}
+
 // Typing fast: each keystroke supersedes the search before it. A superseded
 // search is told to give up: it may end before it asks the compositor, but
 // every one of them ends and gives its typed text back, and the newest one
