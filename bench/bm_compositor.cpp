@@ -110,7 +110,7 @@ void exchange_repeatedly(benchmark::State& state, Place place) {
 void BM_Exchange(benchmark::State& state) {
     exchange_repeatedly(state, Place::Classic);
 }
-BENCHMARK(BM_Exchange)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+BENCHMARK(BM_Exchange)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 // At the runtime directory, in today's shape.
 void BM_ExchangeCurrentShape(benchmark::State& state) {

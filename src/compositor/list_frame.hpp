@@ -77,9 +77,11 @@ class ListReading {
         if (!open_window_array(parser, data_, size_, capacity, doc_, failure_, list)) {
             return false;
         }
-        // A compositor window takes some 700 to 1000 bytes of text; guessing
-        // low only costs a reallocation.
-        out_.windows.reserve(std::min<std::size_t>(size_ / 512 + 1, 1u << 16));
+        // A compositor window takes some 700 to 1000 bytes of text, so this
+        // is room enough for any list but one of tiny windows (which costs a
+        // reallocation). A large block is mapped for itself, and what the
+        // list leaves unwritten costs nothing, so guessing high is cheap.
+        out_.windows.reserve(size_ / 512 + 1);
         for (auto element : list) {
             // Checked window by window: reading a large list takes a while,
             // and a search given up has no use for the rest.
