@@ -49,12 +49,6 @@ ReaderLease::ReaderLease()
 
 ReaderLease::~ReaderLease() {
     reader_->reply.fit_last(simdjson::SIMDJSON_PADDING);
-    if (sized_for(*reader_) > POOLED_CAPACITY) {
-        // A reader past what the pool keeps stays for its parser; its reply's
-        // pages go back now, and the next reply is received into fresh ones.
-        reader_->reply.bytes.give_back_pages();
-        reader_->reply.size = 0;
-    }
     const bool large = reader_->parser.capacity() >= TRIMMED_PARSER_CAPACITY;
     const bool kept = pool().give(std::move(reader_),
                 [](const ReplyReader& reader, std::span<const std::unique_ptr<ReplyReader>> idle) {

@@ -168,10 +168,4 @@ void MappedBytes::shrink_to(std::size_t bytes) noexcept {
     capacity_ = pages;
 }
 
-void MappedBytes::give_back_pages() noexcept {
-    if (data_ != nullptr) {
-        ::madvise(data_, capacity_, MADV_DONTNEED);
-    }
-}
-
 }  // namespace tessaly

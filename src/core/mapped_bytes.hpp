@@ -32,10 +32,6 @@ class MappedBytes {
     // first `bytes`; nothing when the block is no larger.
     void shrink_to(std::size_t bytes) noexcept;
 
-    // Gives every page back to the system but keeps the block's room: what
-    // it held reads as zeros, and pages cost nothing again until written.
-    void give_back_pages() noexcept;
-
   private:
     void release() noexcept;
 
