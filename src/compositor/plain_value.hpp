@@ -19,7 +19,6 @@
 #include <optional>
 #include <string_view>
 
-
 namespace tessaly::compositor::detail {
 
 inline bool is_json_space(char c) noexcept {
@@ -44,8 +43,7 @@ inline bool ends_scalar(char c) noexcept {
 // or text is written with an escape is one compare.
 class EscapeCursor {
   public:
-    EscapeCursor(const char* data, std::size_t size) noexcept
-        : next_(data), end_(data + size) {}
+    EscapeCursor(const char* data, std::size_t size) noexcept : next_(data), end_(data + size) {}
 
     // Whether a backslash stands in [begin, end); `begin` never lies before
     // the `begin` of an earlier question.
@@ -121,7 +119,7 @@ inline const char* plain_number_end(const char* p) noexcept {
 // set to it when it is an integer that fits 64 bits and to none otherwise.
 // Digits are added up as they are met, so a number is read once.
 [[gnu::always_inline]] inline const char* plain_number(const char* p,
-                                                     std::optional<std::int64_t>& out) noexcept {
+                                                       std::optional<std::int64_t>& out) noexcept {
     const char* begin = p;
     const bool negative = *p == '-';
     p += negative ? 1 : 0;
@@ -139,7 +137,8 @@ inline const char* plain_number_end(const char* p) noexcept {
         // At most 19 digits: below 10^19, within 64 bits unsigned.
         constexpr std::uint64_t LIMIT = std::uint64_t{1} << 63;
         if (magnitude < LIMIT) {
-            out = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+            out = negative ? -static_cast<std::int64_t>(magnitude)
+                           : static_cast<std::int64_t>(magnitude);
         } else if (negative && magnitude == LIMIT) {
             out = std::numeric_limits<std::int64_t>::min();
         } else {

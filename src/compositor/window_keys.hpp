@@ -8,7 +8,6 @@
 
 #include "compositor/plain_value.hpp"
 
-
 namespace tessaly::compositor::detail {
 
 enum class Key : unsigned {
@@ -69,9 +68,9 @@ inline Key window_key_written(const char* key) noexcept {
         case 'w':
             return is(Key::Workspace, "workspace");
         case 'f':
-            return key[1] == 'l'              ? is(Key::Floating, "floating")
-                   : key[10] == 'M'           ? is(Key::FullscreenMode, "fullscreenMode")
-                                              : is(Key::Fullscreen, "fullscreen");
+            return key[1] == 'l'    ? is(Key::Floating, "floating")
+                   : key[10] == 'M' ? is(Key::FullscreenMode, "fullscreenMode")
+                                    : is(Key::Fullscreen, "fullscreen");
         case 'm':
             return key[1] == 'o' ? is(Key::Monitor, "monitor") : is(Key::Mapped, "mapped");
         case 'i':

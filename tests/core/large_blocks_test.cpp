@@ -33,8 +33,9 @@ TEST(LargeBlocks, EverySizeAfterEveryOtherComesBackWholeAndWritable) {
     // Bytes: below the mapped size, 64 KiB, a few pages, 1 MiB, past 8 MiB,
     // then shrinking and growing again.
     const std::size_t kib = 1024 / sizeof(std::uint64_t);
-    const std::size_t sizes[] = {kib,        64 * kib, 200 * kib, 1024 * kib, 9 * 1024 * kib,
-                                 300 * kib,  70 * kib, 1024 * kib + 1, 8 * 1024 * kib, 64 * kib};
+    const std::size_t sizes[] = {
+        kib,       64 * kib, 200 * kib,      1024 * kib,     9 * 1024 * kib,
+        300 * kib, 70 * kib, 1024 * kib + 1, 8 * 1024 * kib, 64 * kib};
     std::uint64_t seed = 1;
     for (std::size_t elements : sizes) {
         EXPECT_TRUE(holds_what_was_written(elements, seed++)) << elements * sizeof(std::uint64_t);
