@@ -7,8 +7,9 @@
 // the choice under the case rule (checked by a naive test written here), the
 // scores of the plain transcription of the rules and of the row-by-row
 // programme when no cell limit applies,
-// the same score on a second call (reused buffers) and with the pattern
-// prepared once, and no undefined behaviour.
+// the same score on a second call (reused buffers), with the pattern
+// prepared once and with the choice given as two parts split between two
+// characters, and no undefined behaviour.
 
 #include <cstddef>
 #include <cstdint>
@@ -103,6 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     if (scorer.fuzzy_match(choice, scorer.prepare(pattern)) != score) {
+        std::abort();
+    }
+    // Split at the first character that begins past the middle.
+    std::size_t cut = choice.size() / 2;
+    while (cut < choice.size() && (static_cast<unsigned char>(choice[cut]) & 0xC0) == 0x80) {
+        ++cut;
+    }
+    const std::string_view parts[] = {std::string_view(choice).substr(0, cut),
+                                      std::string_view(choice).substr(cut)};
+    if (scorer.fuzzy_match(parts, scorer.prepare(pattern)) != score) {
         std::abort();
     }
     if (scorer.cell_limit == 0 && choice_points.size() * pattern_points.size() < 200000 &&
