@@ -27,8 +27,7 @@ class ChoicePieces {
 
     // The bytes of `parts` in turn, each where it lies (bytes only).
     static ChoicePieces in_place(std::span<const std::string_view> parts) noexcept
-        requires(sizeof(Ch) == 1)
-    {
+        requires(sizeof(Ch) == 1) {
         ChoicePieces pieces;
         pieces.more_ = parts;
         return pieces;

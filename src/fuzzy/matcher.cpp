@@ -259,18 +259,17 @@ std::optional<std::int64_t> VorloMatcherV2::fuzzy_match(std::span<const std::str
     }
     ScratchBuffers& scratch = buffers_.local();
     const RowCosts& costs = scratch.costs_for(settings);
-    const bool ascii = p.ascii && std::all_of(parts.begin(), parts.end(), [](std::string_view part) {
-                           return is_ascii(part);
-                       });
+    const bool ascii = p.ascii && std::all_of(parts.begin(), parts.end(),
+                                              [](std::string_view part) { return is_ascii(part); });
     std::optional<std::int64_t> result;
     if (ascii) {
         result = score_by_columns(*this, ChoicePieces<unsigned char>::in_place(parts), m,
                                   bytes_of(p.text), p.case_sensitive, costs, scratch, cancel);
     } else if (p.narrowable) {
         unsigned char* const room_for = room(scratch.narrow_choice, PIECE_CHARACTERS);
-        result = score_by_columns(*this, ChoicePieces<unsigned char>::decoded(parts, room_for, p.kept),
-                                  m, bytes_of(p.narrowed), p.case_sensitive, costs, scratch,
-                                  cancel);
+        result =
+            score_by_columns(*this, ChoicePieces<unsigned char>::decoded(parts, room_for, p.kept),
+                             m, bytes_of(p.narrowed), p.case_sensitive, costs, scratch, cancel);
     } else {
         char32_t* const room_for = room(scratch.choice_buffer, PIECE_CHARACTERS);
         result = score_by_columns(*this, ChoicePieces<char32_t>::decoded(parts, room_for), m,

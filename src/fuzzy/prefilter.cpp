@@ -101,9 +101,9 @@ bool byte_subsequence(std::span<const std::string_view> parts, std::string_view 
         const auto* const end = begin + part.size();
         const auto* p = begin;
         while (found < pattern.size()) {
-            p = find_byte(p, begin, end,
-                          FoldedChar::of(static_cast<unsigned char>(pattern[found]),
-                                         case_sensitive));
+            p = find_byte(
+                p, begin, end,
+                FoldedChar::of(static_cast<unsigned char>(pattern[found]), case_sensitive));
             if (p == end) {
                 break;
             }

@@ -96,8 +96,8 @@ TEST_P(GeneratedWindows, ScoreAsTheJoinedText) {
                     : random_pattern(random, decode(class_ + ": " + title), 12);
             const auto joined = scored_joined(scorer, class_, title, pattern);
             ASSERT_EQ(scored_in_parts(scorer, class_, title, pattern), joined)
-                << shown(pattern) << " in " << shown(class_) << " and a title of "
-                << title.size() << " bytes, rule " << static_cast<int>(rule);
+                << shown(pattern) << " in " << shown(class_) << " and a title of " << title.size()
+                << " bytes, rule " << static_cast<int>(rule);
             matched += joined.has_value();
         }
         EXPECT_GT(matched, 0) << "no window of this shape matched";
@@ -164,8 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
         Edge{"pattern_longer_than_the_class", "ab", long_ascii(), "ab: tab lorem tab"},
         Edge{"capital_at_the_start_of_the_title", "Foot", "Tab" + long_ascii(), "FT"},
         Edge{"broken_sequence_ending_the_class", "foot\xE2\x80", long_wide(), "t: \u00E9"},
-        Edge{"continuation_bytes_opening_the_title", "foot",
-             "\x80\x80" + long_wide("fox"), "t: fox"}),
+        Edge{"continuation_bytes_opening_the_title", "foot", "\x80\x80" + long_wide("fox"),
+             "t: fox"}),
     [](const testing::TestParamInfo<Edge>& info) { return std::string(info.param.name); });
 
 TEST(WindowParts, ARaisedCancelSignalEndsALongTitleWithNoScore) {
