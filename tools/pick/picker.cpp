@@ -1,6 +1,7 @@
 #include "picker.hpp"
 
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -69,8 +70,12 @@ bool Picker::wait() {
     timespec timeout{};
     const timespec* bound = nullptr;
     if (const auto wake = next_wake()) {
-        const auto left = std::clamp<Clock::duration>(*wake - Clock::now(), Clock::duration::zero(),
+        const auto now = Clock::now();
+        const auto left = std::clamp<Clock::duration>(*wake - now, Clock::duration::zero(),
                                                       LONGEST_WAIT);
+        if (left == Clock::duration::zero() && job_ && pace_.yields(now)) {
+            ::sched_yield();  // the worker may be waiting for this very core
+        }
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(left);
         timeout.tv_sec = seconds.count();
         timeout.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count();

@@ -33,7 +33,7 @@ struct Choice {
 struct PickerSetup {
     unsigned max_height = 12;
     std::string query;  // the typed text to start with
-    WaitStyle wait = WaitStyle::Interval;
+    WaitStyle wait = WaitStyle::Spin;
 };
 
 // Runs the interface on `tty` (already in raw mode) until the user chooses or

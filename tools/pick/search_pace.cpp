@@ -7,8 +7,8 @@ namespace tessaly::pick {
 
 WaitStyle wait_style_from_environment() {
     const char* style = std::getenv("TESSALY_PICK_WAIT");
-    return style != nullptr && std::string_view(style) == "spin" ? WaitStyle::Spin
-                                                                 : WaitStyle::Interval;
+    return style != nullptr && std::string_view(style) == "interval" ? WaitStyle::Interval
+                                                                     : WaitStyle::Spin;
 }
 
 SearchPace::Clock::time_point SearchPace::started(Clock::time_point now) {
@@ -17,10 +17,11 @@ SearchPace::Clock::time_point SearchPace::started(Clock::time_point now) {
 }
 
 SearchPace::Clock::time_point SearchPace::pending(Clock::time_point now) const {
-    if (style_ == WaitStyle::Spin && now - started_ < SPIN_FOR) {
-        return now;
-    }
-    return now + POLL_EVERY;
+    return spinning(now) ? now : now + POLL_EVERY;
+}
+
+bool SearchPace::yields(Clock::time_point now) const {
+    return spinning(now);
 }
 
 }  // namespace tessaly::pick
