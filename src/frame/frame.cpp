@@ -1,7 +1,7 @@
 #include "frame/frame.hpp"
 
+#include <chrono>
 #include <exception>
-#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -60,16 +60,19 @@ settings::RowSettings stored_row_settings() noexcept {
     return read.value_or(settings::RowSettings{});
 }
 
+// How long a new worker waits for its predecessor's thread at most: past it,
+// a predecessor still running is left to end beside it.
+constexpr std::chrono::milliseconds PREDECESSOR_WAIT{20};
+
 // Runs on its own thread; the cell is its only contact with the frame, and
-// giving up its hold is its very last act. A superseded search still running
-// is given a moment to end first.
+// giving up its hold is its very last act. The superseded job's worker, told
+// to give up, is given a moment to end first: it notices within milliseconds,
+// and until its thread has ended it still holds the reply it was reading and
+// the scorer's buffers, which this search would otherwise make afresh beside
+// them.
 void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input,
-                      const std::shared_ptr<WorkerEnd>& end,
-                      std::shared_ptr<const WorkerEnd> predecessor) noexcept {
-    if (predecessor) {
-        predecessor->wait_for(PREDECESSOR_WAIT);
-        predecessor.reset();
-    }
+                      WorkerThread predecessor) noexcept {
+    predecessor.join_within(PREDECESSOR_WAIT);
     try {
         cell->store_rows(search(input.release(), &cell->cancel_signal(), stored_row_settings()));
     } catch (const FatalFailure& failure) {
@@ -81,22 +84,18 @@ void run_match_worker(CellHold cell, SearchBody search, Owned<AbiString> input,
         boundary::describe_current_failure(SourcePlace::here());
         cell->store_failure("an exception of unknown type");
     }
-    end->mark();
     cell.reset();
 }
 
-// The end of the job now in the slot while its worker still runs in this
-// process; none otherwise.
-std::shared_ptr<const WorkerEnd> running_predecessor() {
+// Takes the job out of the slot, or puts `job` in and hands back the one it
+// replaces.
+std::optional<MatchJob> exchange_job(std::optional<MatchJob> job) {
     auto held = job_slot().lock();
     if (held.failed()) {
         fatal("the job slot's lock is marked failed");
     }
-    const std::optional<MatchJob>& slot = held.value();
-    if (!slot || slot->inherited() || !slot->cell || slot->cell->worker_finished()) {
-        return nullptr;
-    }
-    return slot->end;
+    held.value().swap(job);
+    return job;
 }
 
 boundary::PollResult tag_only(uint8_t tag) {
@@ -128,33 +127,33 @@ uint64_t get_matches(AbiString input, SearchBody search) {
     uint64_t id = ZORVEX_INTERNAL_ID_COUNTER.fetch_add(1, std::memory_order_relaxed);
 
     Owned<AbiString> text(input);
-    std::shared_ptr<const WorkerEnd> predecessor = running_predecessor();
-    auto end = std::make_shared<WorkerEnd>();
+    // The job this one supersedes leaves the slot first, told to give up,
+    // and its thread goes to the new worker to wait for. A poll for it
+    // meanwhile finds it gone, as it will from now on. Only a job made in
+    // this process has a thread here.
+    std::optional<MatchJob> superseded = exchange_job(std::nullopt);
+    WorkerThread predecessor;
+    if (superseded && !superseded->inherited()) {
+        superseded->cell.cancel();
+        predecessor = std::move(superseded->worker);
+    }
+    superseded.reset();
+
     ResultCell* cell = ResultCell::create();
     CellHold job_hold(cell);
-    // The worker's body holds its own share of the cell and the typed text;
-    // if the thread cannot be started, both go with the body.
+    // The worker's body holds its own share of the cell, the typed text and
+    // its predecessor's thread; if the thread cannot be started, all three go
+    // with the body.
     WorkerThread worker = WorkerThread::start(
-        [hold = CellHold(cell), search, typed = std::move(text), end,
+        [hold = CellHold(cell), search, typed = std::move(text),
          predecessor = std::move(predecessor)]() mutable noexcept {
-            run_match_worker(std::move(hold), search, std::move(typed), end,
-                             std::move(predecessor));
+            run_match_worker(std::move(hold), search, std::move(typed), std::move(predecessor));
         },
         "a match worker");
-    MatchJob job(std::move(worker), std::move(job_hold), id, std::move(end));
-
-    std::optional<MatchJob> superseded;
-    {
-        auto held = job_slot().lock();
-        if (held.failed()) {
-            fatal("the job slot's lock is marked failed");
-        }
-        superseded.swap(held.value());
-        held.value().emplace(std::move(job));
-    }
-    // The old job, if any, is dropped here, outside the lock: its worker is
-    // told to give up, ends unseen, and its rows go when the last hold on its
-    // cell does.
+    // A job that another call put in meanwhile is dropped here, outside the
+    // lock, as a superseded one: its worker is told to give up, ends unseen,
+    // and its rows go when the last hold on its cell does.
+    exchange_job(MatchJob(std::move(worker), std::move(job_hold), id));
     return id;
 }
 

@@ -11,12 +11,10 @@
 // of the child may carry the same handle), and polls it as Cancelled.
 
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 #include "core/process_mark.hpp"
 #include "frame/result_cell.hpp"
-#include "frame/worker_end.hpp"
 #include "frame/worker_thread.hpp"
 
 namespace tessaly::frame {
@@ -25,13 +23,10 @@ struct MatchJob {
     WorkerThread worker;
     CellHold cell;
     uint64_t id = 0;
-    // Marked by the worker once its search has returned.
-    std::shared_ptr<const WorkerEnd> end;
     ProcessMark made_in = ProcessMark::here();
 
-    MatchJob(WorkerThread w, CellHold c, uint64_t job_id,
-             std::shared_ptr<const WorkerEnd> worker_end = nullptr) noexcept
-        : worker(std::move(w)), cell(std::move(c)), id(job_id), end(std::move(worker_end)) {}
+    MatchJob(WorkerThread w, CellHold c, uint64_t job_id) noexcept
+        : worker(std::move(w)), cell(std::move(c)), id(job_id) {}
     MatchJob(MatchJob&&) noexcept = default;
     MatchJob& operator=(MatchJob&& other) noexcept {
         if (this != &other) {
@@ -39,7 +34,6 @@ struct MatchJob {
             worker = std::move(other.worker);
             cell = std::move(other.cell);
             id = other.id;
-            end = std::move(other.end);
             made_in = other.made_in;
         }
         return *this;

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -45,6 +46,10 @@ class WorkerThread {
 
     // Gives the handle up without waiting.
     void detach() noexcept;
+
+    // Waits for the thread's end for at most `most`, then gives the handle
+    // up: joined when the thread ended in time, detached when it runs on.
+    void join_within(std::chrono::milliseconds most) noexcept;
 
     // Lets go of a handle that names no thread of this process (one a forked
     // child copied from its parent) without touching whatever it now names.
