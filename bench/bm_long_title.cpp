@@ -24,7 +24,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -35,11 +34,14 @@
 #include "heap_count.hpp"
 #include "host.hpp"
 #include "plugin_beside.hpp"
+#include "process_status.hpp"
 #include "search/search.hpp"
 
 namespace {
 
 using tessaly::bench::plugin;
+using tessaly::bench::reset_peak_resident;
+using tessaly::bench::status_field;
 
 using namespace std::chrono_literals;
 using tessaly::CancelSignal;
@@ -214,18 +216,6 @@ void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
 }
 BENCHMARK(BM_WorkerPeakHeapLongTitle)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A field of /proc/self/status in its own unit (kB, or a count).
-long status_field(const std::string& name) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(name + ":", 0) == 0) {
-            return std::stol(line.substr(name.size() + 1));
-        }
-    }
-    return -1;
-}
-
 void BM_TypingAgainstALongTitle(benchmark::State& state) {
     const tessaly::host::Host* host = plugin();
     if (host == nullptr) {
@@ -245,9 +235,7 @@ void BM_TypingAgainstALongTitle(benchmark::State& state) {
     long most_threads = 0;
     double last_ready_ms = 0;
     for (auto _ : state) {
-        // Resets the peak resident size to the resident size now.
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long resident_kib = status_field("VmHWM");
+        const long resident_kib = reset_peak_resident();
         const long threads_before = status_field("Threads");
         most_threads = 0;
         std::uint64_t id = 0;
