@@ -156,7 +156,7 @@ enum class Plain : unsigned char { No, Yes };
 
 // An integer written plainly: Yes with `out` set when it fits 64 bits, Yes
 // with `out` none for any other plain number, No for anything else.
-inline Plain plain_integer(const char* p, std::optional<std::int64_t>& out) noexcept {
+[[gnu::always_inline]] inline Plain plain_integer(const char* p, std::optional<std::int64_t>& out) noexcept {
     std::optional<std::int64_t> value;
     if (plain_number(p, value) == nullptr) {
         return Plain::No;
@@ -216,7 +216,7 @@ inline bool plain_number_array(const char* p) noexcept {
 }
 
 // Any plain value of the kinds above: a value nobody reads needs no more.
-inline bool plain_any(std::string_view token, EscapeCursor& escapes) noexcept {
+[[gnu::always_inline]] inline bool plain_any(std::string_view token, EscapeCursor& escapes) noexcept {
     const char* p = token.data();
     switch (*p) {
         case '"':

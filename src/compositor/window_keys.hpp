@@ -58,7 +58,7 @@ bool key_is(std::string_view key) noexcept {
 
 // The key whose text starts at `key` (just past its opening quote), when it
 // is written without escapes: see written_as().
-inline Key window_key_written(const char* key) noexcept {
+[[gnu::always_inline]] inline Key window_key_written(const char* key) noexcept {
     auto is = [key](Key k, auto& name) { return written_as(key, name) ? k : Key::Unknown; };
     switch (*key) {
         case 'a':
