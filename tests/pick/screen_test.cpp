@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,23 @@ host::Row window(std::string icon, std::string description) {
     row.description = std::move(description);
     return row;
 }
+
+// Rows of the test's own, seen as the picker sees the plugin's.
+struct Listed {
+    Listed() = default;
+    Listed(std::initializer_list<host::Row> listed) : rows(listed) { view(); }
+    Listed(std::size_t n, const host::Row& row) : rows(n, row) { view(); }
+    Listed(const Listed&) = delete;
+
+    void view() {
+        for (const host::Row& row : rows) {
+            views.push_back(host::view_of(row));
+        }
+    }
+
+    std::vector<host::Row> rows;
+    std::vector<host::RowView> views;
+};
 
 // The drawing's lines with every escape sequence removed: prompt first.
 std::vector<std::string> lines_of(const std::string& drawing) {
@@ -48,9 +66,9 @@ std::vector<std::string> lines_of(const std::string& drawing) {
 }
 
 TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
-    const std::vector<host::Row> rows = {window("firefox", "firefox: Mozilla Firefox"),
+    const Listed rows = {window("firefox", "firefox: Mozilla Firefox"),
                                          window("kitty", "kitty: htop")};
-    View view{"fi", 2, &rows, 0, 0, false, true, {}, -1};
+    View view{"fi", 2, rows.views, 0, 0, false, true, {}, -1};
     const auto lines = lines_of(draw(view, {4, 40}));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "> fi" + std::string(32, ' ') + "1/2");
@@ -61,16 +79,16 @@ TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
 }
 
 TEST_F(Drawing, TheCountIsTheHighlightedRowsPlaceAmongTheRows) {
-    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+    const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, &rows, 2, 1, false, true, {}, -1};
+    View view{"", 0, rows.views, 2, 1, false, true, {}, -1};
     EXPECT_EQ(lines_of(draw(view, {2, 20}))[0], ">" + std::string(15, ' ') + "3/3");
 }
 
 TEST_F(Drawing, ThePluginsWordsTakeTheLineUnderThePrompt) {
-    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+    const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, &rows, 0, 0, false, true,
+    View view{"", 0, rows.views, 0, 0, false, true,
               "A error occured while parsing the output\x1b[2J from the hypr socket", -1};
     const auto lines = lines_of(draw(view, {3, 40}));
     ASSERT_EQ(lines.size(), 4u);
@@ -93,9 +111,9 @@ TEST_F(Drawing, CharactersThatTakeNoRoomCostNoMoreThanTheirColumns) {
     for (int i = 0; i < 200000; ++i) {
         marks += "\xcc\x81";  // U+0301, a combining accent
     }
-    const std::vector<host::Row> rows(12, window("x" + marks, "e" + marks + " end"));
+    const Listed rows(12, window("x" + marks, "e" + marks + " end"));
     const std::string typed = "e" + marks;
-    View view{typed, typed.size(), &rows, 3, 0, false, true, {}, -1};
+    View view{typed, typed.size(), rows.views, 3, 0, false, true, {}, -1};
     const std::string drawing = draw(view, {12, 100});
     EXPECT_LT(drawing.size(), 100u * 13 * 16) << "at most 16 bytes a cell";
     const auto lines = lines_of(drawing);
@@ -107,9 +125,9 @@ TEST_F(Drawing, CharactersThatTakeNoRoomCostNoMoreThanTheirColumns) {
 }
 
 TEST_F(Drawing, ALongTypedTextIsDrawnAroundTheCursorOnly) {
-    const std::vector<host::Row> rows;
+    const Listed rows;
     const std::string text = std::string(1u << 20, 'a') + "the end";
-    View view{text, text.size(), &rows, 0, 0, false, false, {}, -1};
+    View view{text, text.size(), rows.views, 0, 0, false, false, {}, -1};
     const std::string drawing = draw(view, {0, 30});
     EXPECT_LT(drawing.size(), 200u);
     EXPECT_EQ(lines_of(drawing)[0], "> " + std::string(19, 'a') + "the end");
@@ -122,20 +140,20 @@ TEST_F(Drawing, TheIconColumnIsTheWidestIconUpToSixteenColumns) {
     for (int i = 0; i < 1000; ++i) {
         marks += "\xcc\x81";
     }
-    EXPECT_EQ(icon_width({window("abcde", "a: b"), window("東京", "b: c")}), 5);
-    EXPECT_EQ(icon_width({window("abc", "a: b"), window("東京都", "b: c")}), 6) << "wide characters count twice";
-    EXPECT_EQ(icon_width({window("x\xcc\x81\xcc\x81", "a: b"), window("ab", "b: c")}), 2)
+    EXPECT_EQ(icon_width(Listed{window("abcde", "a: b"), window("東京", "b: c")}.views), 5);
+    EXPECT_EQ(icon_width(Listed{window("abc", "a: b"), window("東京都", "b: c")}.views), 6) << "wide characters count twice";
+    EXPECT_EQ(icon_width(Listed{window("x\xcc\x81\xcc\x81", "a: b"), window("ab", "b: c")}.views), 2)
         << "marks take no room";
-    EXPECT_EQ(icon_width({window("x" + marks, "a: b"), window("ab", "b: c")}), 16)
+    EXPECT_EQ(icon_width(Listed{window("x" + marks, "a: b"), window("ab", "b: c")}.views), 16)
         << "an icon is read only as far as sixteen columns need: a long run of marks fills them";
-    EXPECT_EQ(icon_width({window("org.telegram.desktop", "a: b"), window("kitty", "b: c")}), 16);
+    EXPECT_EQ(icon_width(Listed{window("org.telegram.desktop", "a: b"), window("kitty", "b: c")}.views), 16);
     EXPECT_EQ(icon_width({}), 0);
 }
 
 TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
-    const std::vector<host::Row> rows = {window("a", "a: one"), window("b", "b: two"),
+    const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, &rows, 2, 0, false, true, {}, -1};
+    View view{"", 0, rows.views, 2, 0, false, true, {}, -1};
     const std::string drawing = draw(view, {3, 30});
     const std::size_t highlight = drawing.find("\x1b[7m");
     ASSERT_NE(highlight, std::string::npos);
@@ -144,19 +162,19 @@ TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
 }
 
 TEST_F(Drawing, ShowsTheMarkerWhileSearching) {
-    const std::vector<host::Row> rows;
-    View view{"x", 1, &rows, 0, 0, true, false, {}, -1};
+    const Listed rows;
+    View view{"x", 1, rows.views, 0, 0, true, false, {}, -1};
     EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(15, ' ') + "…");
     view.answered = true;
     EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(11, ' ') + "… 0/0");
 }
 
 TEST_F(Drawing, NoLineReachesTheLastColumn) {
-    const std::vector<host::Row> rows = {
+    const Listed rows = {
         window("org.telegram.desktop.extra", "org.telegram.desktop: Telegram (3) with a long title"),
         window("東京", "東京: 東京都庁の窓がとても長いタイトル")};
     for (int columns : {1, 2, 5, 12, 30}) {
-        View view{"a typed text longer than the terminal", 38, &rows, 1, 0, true, true, {}, -1};
+        View view{"a typed text longer than the terminal", 38, rows.views, 1, 0, true, true, {}, -1};
         for (const std::string& line : lines_of(draw(view, {2, columns}))) {
             EXPECT_LE(width_of(line), columns - 1 > 0 ? columns - 1 : 1)
                 << "'" << line << "' at " << columns << " columns";
@@ -165,16 +183,16 @@ TEST_F(Drawing, NoLineReachesTheLastColumn) {
 }
 
 TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
-    const std::vector<host::Row> rows = {window("evil\x1b[2J", "evil: \x1b]0;owned\x07\x9b" "1m\x01")};
-    View view{"", 0, &rows, 1, 0, false, true, {}, -1};  // not highlighted
+    const Listed rows = {window("evil\x1b[2J", "evil: \x1b]0;owned\x07\x9b" "1m\x01")};
+    View view{"", 0, rows.views, 1, 0, false, true, {}, -1};  // not highlighted
     const auto lines = lines_of(draw(view, {1, 60}));
     EXPECT_EQ(lines[1], "  evil�[2J  evil: �]0;owned��1m�");
 }
 
 TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
-    const std::vector<host::Row> rows;
+    const Listed rows;
     const std::string text = "abcdefghijklmnopqrstuvwxyz";
-    View view{text, 5, &rows, 0, 0, false, false, {}, -1};
+    View view{text, 5, rows.views, 0, 0, false, false, {}, -1};
     const std::string drawing = draw(view, {0, 10});
     // The text starts at the prompt while the cursor is near its start...
     EXPECT_EQ(lines_of(drawing)[0], "> abcdefg");

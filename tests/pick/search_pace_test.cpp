@@ -40,18 +40,18 @@ TEST_P(Pace, AsksAgainAfterThisLongAndYieldsOnlyWhileSpinning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, Pace,
-    ::testing::Values(
-        PaceCase{"SpinAsksAtOnceAtTheStart", WaitStyle::Spin, microseconds(0), microseconds(0), true},
-        PaceCase{"SpinAsksAtOnceJustBeforeThreeMilliseconds", WaitStyle::Spin, microseconds(2999),
-                 microseconds(0), true},
-        PaceCase{"SpinFallsBackTo200MicrosecondsAtThreeMilliseconds", WaitStyle::Spin,
-                 microseconds(3000), microseconds(200), false},
-        PaceCase{"SpinStaysAt200MicrosecondsForASlowSearch", WaitStyle::Spin,
-                 microseconds(5'000'000), microseconds(200), false},
-        PaceCase{"IntervalAsksEvery200MicrosecondsFromTheStart", WaitStyle::Interval,
-                 microseconds(0), microseconds(200), false},
-        PaceCase{"IntervalNeverYields", WaitStyle::Interval, microseconds(1000), microseconds(200),
-                 false}),
+    ::testing::Values(PaceCase{"SpinAsksAtOnceAtTheStart", WaitStyle::Spin, microseconds(0),
+                               microseconds(0), true},
+                      PaceCase{"SpinAsksAtOnceJustBeforeThreeMilliseconds", WaitStyle::Spin,
+                               microseconds(2999), microseconds(0), true},
+                      PaceCase{"SpinFallsBackTo200MicrosecondsAtThreeMilliseconds", WaitStyle::Spin,
+                               microseconds(3000), microseconds(200), false},
+                      PaceCase{"SpinStaysAt200MicrosecondsForASlowSearch", WaitStyle::Spin,
+                               microseconds(5'000'000), microseconds(200), false},
+                      PaceCase{"IntervalAsksEvery200MicrosecondsFromTheStart", WaitStyle::Interval,
+                               microseconds(0), microseconds(200), false},
+                      PaceCase{"IntervalNeverYields", WaitStyle::Interval, microseconds(1000),
+                               microseconds(200), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StyleCase {

@@ -37,13 +37,6 @@ void destroy_vec(AbiVec<T>& v) {
     v.vtable->destructor(&v);
 }
 
-std::optional<std::string> read_option(const AbiOption<AbiString>& o) {
-    if (o.tag != boundary::OPTION_PRESENT) {
-        return std::nullopt;
-    }
-    return read_text(o.payload);
-}
-
 AbiOption<AbiString> host_option(const std::optional<std::string>& text) {
     AbiOption<AbiString> o;
     std::memset(&o, 0, sizeof o);
@@ -53,6 +46,22 @@ AbiOption<AbiString> host_option(const std::optional<std::string>& text) {
         o.payload = make_host_string(*text);
     }
     return o;
+}
+
+// Only a Ready answer carries rows to take. Cancelled, or a tag outside the
+// contract: nothing to take either way.
+PollState state_of(const boundary::PollResult& raw) {
+    switch (raw.tag) {
+        case boundary::POLL_READY:
+            return PollState::Ready;
+        case boundary::POLL_PENDING:
+            return PollState::Pending;
+        case boundary::POLL_CANCELLED:
+            return PollState::Cancelled;
+        default:
+            g_plugin_faults.fetch_add(1, std::memory_order_relaxed);
+            return PollState::Cancelled;
+    }
 }
 
 }  // namespace
@@ -82,27 +91,20 @@ std::string take_string(AbiString& s) {
 }
 
 std::vector<Row> take_rows(AbiVec<Match>& rows) {
+    const KeptRows kept(rows);
     std::vector<Row> out;
-    if (rows.buffer != nullptr && rows.length <= rows.capacity) {
-        out.reserve(rows.length);
-        for (uint64_t i = 0; i < rows.length; ++i) {
-            const Match& m = rows.buffer[i];
-            Row row;
-            row.title = read_text(m.title);
-            row.description = read_option(m.description);
-            row.use_pango = m.use_pango;
-            row.icon = read_option(m.icon);
-            if (m.id.tag == boundary::OPTION_PRESENT) {
-                row.id = m.id.payload;
-            }
-            out.push_back(std::move(row));
-        }
-    } else {
-        g_plugin_faults.fetch_add(1, std::memory_order_relaxed);
+    out.reserve(kept.size());
+    for (const RowView& row : kept.rows()) {
+        out.push_back(row.copy());
     }
-    destroy_vec(rows);
     return out;
 }
+
+namespace detail {
+void count_plugin_fault() noexcept {
+    g_plugin_faults.fetch_add(1, std::memory_order_relaxed);
+}
+}  // namespace detail
 
 Result<Host, std::string> Host::load(const std::string& path) {
     // The handle is never closed: see host.hpp.
@@ -190,24 +192,22 @@ uint64_t Host::get_matches(std::string_view text) const {
 Poll Host::poll(uint64_t id) const {
     boundary::PollResult raw = plugin_->poll_matches(id);
     Poll poll;
-    switch (raw.tag) {
-        case boundary::POLL_READY:
-            poll.state = PollState::Ready;
-            poll.length = raw.rows.length;
-            poll.capacity = raw.rows.capacity;
-            poll.buffer = reinterpret_cast<uintptr_t>(raw.rows.buffer);
-            poll.rows = take_rows(raw.rows);
-            break;
-        case boundary::POLL_PENDING:
-            poll.state = PollState::Pending;
-            break;
-        default:
-            // Cancelled, or a tag outside the contract: nothing to take either way.
-            if (raw.tag != boundary::POLL_CANCELLED) {
-                g_plugin_faults.fetch_add(1, std::memory_order_relaxed);
-            }
-            poll.state = PollState::Cancelled;
-            break;
+    poll.state = state_of(raw);
+    if (poll.state == PollState::Ready) {
+        poll.length = raw.rows.length;
+        poll.capacity = raw.rows.capacity;
+        poll.buffer = reinterpret_cast<uintptr_t>(raw.rows.buffer);
+        poll.rows = take_rows(raw.rows);
+    }
+    return poll;
+}
+
+KeptPoll Host::poll_kept(uint64_t id) const {
+    boundary::PollResult raw = plugin_->poll_matches(id);
+    KeptPoll poll;
+    poll.state = state_of(raw);
+    if (poll.state == PollState::Ready) {
+        poll.rows = KeptRows(raw.rows);
     }
     return poll;
 }

@@ -16,8 +16,9 @@
 // Ownership follows the boundary's rules. Every string the host hands over is
 // made by the host's own table (strings.hpp) and freed by the plugin through
 // it; every record the plugin returns is copied into plain C++ values and then
-// destroyed through the plugin's own tables. The calls get_matches and poll
-// must not overlap one another (the plugin's calling rule); init, info and
+// destroyed through the plugin's own tables, except the rows of poll_kept,
+// which are read in place until their holder lets them go. The calls
+// get_matches and poll (either form) must not overlap one another (the plugin's calling rule); init, info and
 // select may run on any thread at any time.
 
 #include <chrono>
@@ -29,21 +30,12 @@
 
 #include "boundary/records.hpp"
 #include "core/result.hpp"
+#include "kept_rows.hpp"
+#include "row.hpp"
 #include "strings.hpp"
 #include "verify.hpp"
 
 namespace tessaly::host {
-
-// One result row as plain values.
-struct Row {
-    std::string title;
-    std::optional<std::string> description;
-    bool use_pango = false;
-    std::optional<std::string> icon;
-    std::optional<uint64_t> id;
-
-    bool operator==(const Row&) const = default;
-};
 
 struct Info {
     std::string name;
@@ -59,6 +51,12 @@ struct Poll {
     uint64_t length = 0;
     uint64_t capacity = 0;
     uintptr_t buffer = 0;
+};
+
+// A poll whose Ready rows stay where the plugin put them (kept_rows.hpp).
+struct KeptPoll {
+    PollState state = PollState::Pending;
+    KeptRows rows;  // Ready only
 };
 
 enum class Outcome { Close, Refresh, Copy, Stdout };
@@ -81,6 +79,8 @@ class Host {
     Info info() const;
     uint64_t get_matches(std::string_view text) const;
     Poll poll(uint64_t id) const;
+    // poll without copying a Ready answer's rows.
+    KeptPoll poll_kept(uint64_t id) const;
     // get_matches, then poll until Ready; an error for Cancelled or when
     // `timeout` passes first (the job then stays in the plugin's slot).
     Result<std::vector<Row>, std::string> query(std::string_view text,
@@ -109,6 +109,11 @@ class Host {
 std::string take_string(boundary::AbiString& s);
 // Copies the rows of a vector of Match, then destroys it through its own table.
 std::vector<Row> take_rows(boundary::AbiVec<boundary::Match>& rows);
+
+namespace detail {
+// Counts a record from the plugin that could not be destroyed (plugin_faults).
+void count_plugin_fault() noexcept;
+}  // namespace detail
 
 // The address of the host's globals handed to init_globals.
 const void* host_globals();

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <utility>
 
 #include "picker_state.hpp"
 #include "plugin_words.hpp"
@@ -122,14 +123,15 @@ void Picker::start_search() {
 }
 
 void Picker::poll_search() {
-    host::Poll poll = host_.poll(*job_);
+    host::KeptPoll poll = host_.poll_kept(*job_);
     switch (poll.state) {
         case host::PollState::Pending:
             next_poll_ = pace_.pending(Clock::now());
             return;
         case host::PollState::Ready:
-            rows_ = std::move(poll.rows);
-            icon_columns_ = icon_width(rows_);
+            // The rows replaced go once the new ones are on screen.
+            retired_ = std::exchange(rows_, std::move(poll.rows));
+            icon_columns_ = icon_width(rows_.rows());
             current_ = 0;
             top_ = 0;
             answered_ = true;
@@ -239,7 +241,7 @@ View Picker::view() const {
     View view;
     view.text = editor_.text();
     view.cursor = editor_.cursor();
-    view.rows = &rows_;
+    view.rows = rows_.rows();
     view.current = current_;
     view.top = top_;
     view.searching = marker_shown_ || focusing_;
@@ -265,6 +267,7 @@ void Picker::redraw() {
         mark_drawn();
     }
     dirty_ = false;
+    retired_.release();  // their drawing is gone from the screen
 }
 
 }  // namespace detail

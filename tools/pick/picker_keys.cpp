@@ -79,7 +79,7 @@ void Picker::finish_choice() {
     if (rows_.empty()) {
         end(Choice::Kind::NoRows);
     } else {
-        end(Choice::Kind::Row, rows_[current_]);
+        end(Choice::Kind::Row, rows_[current_].copy());
     }
 }
 

@@ -81,7 +81,8 @@ class Picker {
     bool choose_when_ready_ = false;       // Enter came while the search for the text ran
     bool focusing_ = false;                // the chosen row is being handed over
 
-    std::vector<host::Row> rows_;
+    host::KeptRows rows_;
+    host::KeptRows retired_;               // the rows replaced, until the new ones are drawn
     int icon_columns_ = 0;
     std::size_t current_ = 0;
     std::size_t top_ = 0;

@@ -38,7 +38,7 @@ std::string status_text(const View& view) {
         if (!status.empty()) {
             status += ' ';
         }
-        const std::size_t count = view.rows->size();
+        const std::size_t count = view.rows.size();
         status += std::to_string(count == 0 ? 0 : view.current + 1) + "/" + std::to_string(count);
     }
     return status;
@@ -89,7 +89,7 @@ std::pair<std::string, int> prompt_line(const View& view, int usable) {
     return {line, PROMPT_WIDTH + before};
 }
 
-std::string row_line(const host::Row& row, bool highlighted, int icon_columns, int usable) {
+std::string row_line(const host::RowView& row, bool highlighted, int icon_columns, int usable) {
     const int after_mark = std::max(0, usable - MARK_WIDTH);
     const int icon_room = std::min(icon_columns, after_mark);
     const int gap = icon_columns > 0 ? std::min(2, after_mark - icon_room) : 0;
@@ -117,9 +117,9 @@ std::string row_line(const host::Row& row, bool highlighted, int icon_columns, i
 
 }  // namespace
 
-int icon_width(const std::vector<host::Row>& rows) {
+int icon_width(std::span<const host::RowView> rows) {
     int width = 0;
-    for (const host::Row& row : rows) {
+    for (const host::RowView& row : rows) {
         if (width == MAX_ICON_WIDTH) {
             break;
         }
@@ -139,7 +139,7 @@ std::string draw(const View& view, Area area) {
     // The last column stays empty: writing there leaves some terminals waiting
     // to wrap, and the next movement would then land a line too low.
     const int usable = std::max(1, area.columns - 1);
-    const std::vector<host::Row>& rows = *view.rows;
+    const std::span<const host::RowView> rows = view.rows;
     const int icon_columns = view.icon_columns >= 0 ? view.icon_columns : icon_width(rows);
 
     auto [prompt, cursor_column] = prompt_line(view, usable);

@@ -5,6 +5,7 @@
 // only within the lines reserved below it; nothing outside them is touched.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,7 @@ namespace tessaly::pick {
 struct View {
     std::string_view text;                  // what is typed
     std::size_t cursor = 0;                 // a byte offset into text
-    const std::vector<host::Row>* rows = nullptr;
+    std::span<const host::RowView> rows;
     std::size_t current = 0;                // the highlighted row
     std::size_t top = 0;                    // the first row shown
     bool searching = false;                 // show that a search is still running
@@ -37,7 +38,7 @@ std::string draw(const View& view, Area area);
 int row_lines(const View& view, Area area);
 
 // The icon column's width for these rows: the widest icon name, up to a bound.
-int icon_width(const std::vector<host::Row>& rows);
+int icon_width(std::span<const host::RowView> rows);
 
 // Makes room for `height` lines below the cursor's line, scrolling the
 // terminal when it must, and returns to the start of the cursor's line.
