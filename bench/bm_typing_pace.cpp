@@ -6,7 +6,9 @@
 // another core, which a real compositor has too and a picker that reads its
 // lines from a file never pays), and a whole keystroke to its rows, and the
 // Ready poll that hands the rows over, copied or kept where the plugin put
-// them.
+// them. Each paced case runs five times twenty keystrokes and reports their
+// median (with the mean), so a burst of the machine's other work spoils one
+// run rather than the figure.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -143,7 +145,13 @@ void BM_ExchangePaced(benchmark::State& state) {
     }
     exchange_with(state, served.sim.socket_path(), true);
 }
-BENCHMARK(BM_ExchangePaced)->Arg(30)->Arg(1000)->Iterations(100)->UseManualTime();
+BENCHMARK(BM_ExchangePaced)
+    ->Arg(30)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
 void BM_ExchangeSimulatorProcessPaced(benchmark::State& state) {
     SimulatorProcess sim(static_cast<std::size_t>(state.range(0)));
@@ -153,7 +161,13 @@ void BM_ExchangeSimulatorProcessPaced(benchmark::State& state) {
     }
     exchange_with(state, sim.path, true);
 }
-BENCHMARK(BM_ExchangeSimulatorProcessPaced)->Arg(30)->Arg(1000)->Iterations(100)->UseManualTime();
+BENCHMARK(BM_ExchangeSimulatorProcessPaced)
+    ->Arg(30)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
 // What the typed text of Args(n, typed) is: 0 every row, 1 "fire".
 const char* typed_text(const benchmark::State& state) {
@@ -198,7 +212,9 @@ BENCHMARK(BM_KeystrokeToRowsPaced)
     ->Args({30, 1})
     ->Args({1000, 0})
     ->Args({1000, 1})
-    ->Iterations(100)
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->UseManualTime();
 
 // The Ready poll alone, after its search has had time to end: Args(n, kept),
@@ -247,6 +263,12 @@ void BM_ReadyPoll(benchmark::State& state) {
         state.counters["release_us"] = released / static_cast<double>(state.iterations());
     }
 }
-BENCHMARK(BM_ReadyPoll)->Args({1000, 0})->Args({1000, 1})->Iterations(100)->UseManualTime();
+BENCHMARK(BM_ReadyPoll)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Iterations(20)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
 }  // namespace
