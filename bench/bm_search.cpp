@@ -44,7 +44,7 @@ std::uint64_t one_search(std::string_view typed) {
     return found;
 }
 
-void search_repeatedly(benchmark::State& state, Place place) {
+void search_repeatedly(benchmark::State& state, Place place, std::string_view typed = "fire") {
     const auto n = static_cast<std::size_t>(state.range(0));
     Served served(n, place);
     if (!served.failure.empty()) {
@@ -53,7 +53,7 @@ void search_repeatedly(benchmark::State& state, Place place) {
     }
     std::uint64_t rows = 0;
     for (auto _ : state) {
-        rows = one_search("fire");
+        rows = one_search(typed);
         benchmark::DoNotOptimize(rows);
     }
     if (rows == 0) {
@@ -71,6 +71,13 @@ void BM_Search(benchmark::State& state) {
 // 100,000 windows are about 64 MB, within the bound: the time should grow with
 // the reply, not faster.
 BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+
+// Nothing typed: every window becomes a row, as when the typed text is
+// erased, so this is what making rows costs beside reading the reply.
+void BM_SearchEveryRow(benchmark::State& state) {
+    search_repeatedly(state, Place::Classic, "");
+}
+BENCHMARK(BM_SearchEveryRow)->Arg(1000)->UseRealTime();
 
 // At the runtime directory (after the /tmp place is found empty), in today's
 // shape, read by that shape's rules.
