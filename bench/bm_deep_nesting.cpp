@@ -19,6 +19,7 @@
 #include "heap_count.hpp"
 #include "host.hpp"
 #include "plugin_beside.hpp"
+#include "replies.hpp"
 
 namespace {
 
@@ -47,29 +48,14 @@ std::string unread_value(std::size_t bytes, bool nested) {
     return value + "]";
 }
 
-// A compositor listing 1,000 generated windows, the first of which carries
-// the unread value, with the plugin pointed at it.
-struct ServedNesting {
-    explicit ServedNesting(bool nested) {
-        reply = tessaly::sim::generate_clients_json(1000, 2024);
-        const std::string key = "\"unread\": ";
-        const std::size_t value_bytes = REPLY_BYTES - reply.size() - key.size() - 2;
-        reply.insert(reply.find('{') + 1, key + unread_value(value_bytes, nested) + ", ");
-        tessaly::sim::Behaviour behaviour;
-        behaviour.clients_json = reply;
-        sim.set_behaviour(std::move(behaviour));
-        if (auto started = sim.start(); !started) {
-            failure = started.error();
-            return;
-        }
-        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
-    }
-    ~ServedNesting() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
-
-    std::string reply;
-    tessaly::sim::Simulator sim;
-    std::string failure;
-};
+// 1,000 generated windows, the first of which carries the unread value.
+std::string nesting_reply(bool nested) {
+    std::string reply = tessaly::sim::generate_clients_json(1000, 2024);
+    const std::string key = "\"unread\": ";
+    const std::size_t value_bytes = REPLY_BYTES - reply.size() - key.size() - 2;
+    reply.insert(reply.find('{') + 1, key + unread_value(value_bytes, nested) + ", ");
+    return reply;
+}
 
 void BM_WorkerPeakHeapNesting(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP
@@ -78,7 +64,7 @@ void BM_WorkerPeakHeapNesting(benchmark::State& state) {
         state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
-    ServedNesting served(state.range(0) != 0);
+    tessaly::bench::ServedReply served(nesting_reply(state.range(0) != 0));
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;

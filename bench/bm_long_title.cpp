@@ -35,6 +35,7 @@
 #include "host.hpp"
 #include "plugin_beside.hpp"
 #include "process_status.hpp"
+#include "replies.hpp"
 #include "search/search.hpp"
 
 namespace {
@@ -152,33 +153,18 @@ void BM_CancelLongScore(benchmark::State& state) {
 }
 BENCHMARK(BM_CancelLongScore)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// A compositor listing `windows` generated windows, the first of whose titles
-// begins with `title`, with the plugin pointed at it.
-struct ServedTitle {
-    ServedTitle(const std::string& title, std::size_t windows) {
-        reply = tessaly::sim::generate_clients_json(windows, 2024);
-        const std::size_t key = reply.find("\"title\"");
-        const std::size_t quote = reply.find('"', reply.find(':', key));
-        reply.insert(quote + 1, title);
-        tessaly::sim::Behaviour behaviour;
-        behaviour.clients_json = reply;
-        sim.set_behaviour(std::move(behaviour));
-        if (auto started = sim.start(); !started) {
-            failure = started.error();
-            return;
-        }
-        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
-    }
-    ~ServedTitle() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
-
-    std::string reply;
-    tessaly::sim::Simulator sim;
-    std::string failure;
-};
+// `windows` generated windows, the first of whose titles begins with `title`.
+std::string titled_reply(const std::string& title, std::size_t windows) {
+    std::string reply = tessaly::sim::generate_clients_json(windows, 2024);
+    const std::size_t key = reply.find("\"title\"");
+    const std::size_t quote = reply.find('"', reply.find(':', key));
+    reply.insert(quote + 1, title);
+    return reply;
+}
 
 void BM_SupersededSearchEnds(benchmark::State& state) {
     const std::string title = long_title(60000);
-    ServedTitle served(title, 1);
+    tessaly::bench::ServedReply served(titled_reply(title, 1));
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;
@@ -200,7 +186,7 @@ void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
         state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
-    ServedTitle served(long_title(SIXTEEN_MIB), 1000);
+    tessaly::bench::ServedReply served(titled_reply(long_title(SIXTEEN_MIB), 1000));
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;
@@ -224,7 +210,7 @@ void BM_TypingAgainstALongTitle(benchmark::State& state) {
     }
     const std::string title = long_title(static_cast<std::size_t>(state.range(0)));
     const auto typed_length = static_cast<std::size_t>(state.range(1));
-    ServedTitle served(title, 1);
+    tessaly::bench::ServedReply served(titled_reply(title, 1));
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "compositor-sim/simulator.hpp"
 #include "compositor/socket.hpp"
@@ -62,6 +63,26 @@ struct RuntimeDir {
 // A simulator serving `n` generated windows at `place`, with the plugin
 // pointed at it. Only this thread's benchmark runs, and each search ends
 // before the next starts, so no search reads the environment while it changes.
+// The simulator answering j/clients with `reply`, at /tmp, with the plugin
+// pointed at it.
+struct ServedReply {
+    explicit ServedReply(std::string bytes) : reply(std::move(bytes)) {
+        sim::Behaviour behaviour;
+        behaviour.clients_json = reply;
+        sim.set_behaviour(std::move(behaviour));
+        if (auto started = sim.start(); !started) {
+            failure = started.error();
+            return;
+        }
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    }
+    ~ServedReply() { ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE"); }
+
+    std::string reply;
+    sim::Simulator sim;
+    std::string failure;
+};
+
 struct Served {
     explicit Served(std::size_t n, Place place = Place::Classic)
         : sim(options(n, place, runtime)) {
