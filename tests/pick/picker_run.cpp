@@ -83,8 +83,10 @@ PickerRun::PickerRun(const RunSetup& setup) {
                << "wait\n"
                << "status=$(cat picker.status)\n";
     } else {
+        // bash tells of a job that a signal ended on its own stderr, the
+        // terminal, in lines that may look like the picker's; not there.
         script << launch << " > stdout &\n"
-               << "wait $!\n"
+               << "wait $! 2> /dev/null\n"
                << "status=$?\n";
     }
     // The status file is written last, so once it exists everything else is there.
