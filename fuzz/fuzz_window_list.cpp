@@ -10,6 +10,8 @@
 //   accepts must list the same windows, with the same fields that today's
 //   way reads. It answers a list or JsonParse, never InvalidUtf8, and every
 //   text it lists is UTF-8, mended where the reply's was not.
+// - Either way, reading from simdjson's token index first answers exactly as
+//   the document reader alone does.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "compositor/window_list.hpp"
+#include "compositor/window_reader.hpp"
 #include "core/utf8.hpp"
 
 namespace {
@@ -115,6 +118,44 @@ bool read_today(std::string_view reply, std::vector<WindowView>& windows, Window
     return true;
 }
 
+// The reply read the two ways a reader can go: the same answer, field for field.
+void expect_same_both_ways(std::string_view reply, WindowSchema schema) {
+    using tessaly::compositor::ReadWay;
+    std::string padded(reply);
+    padded.append(simdjson::SIMDJSON_PADDING, ' ');
+    simdjson::ondemand::parser walked_parser;
+    simdjson::ondemand::parser document_parser;
+    auto walked = tessaly::compositor::parse_padded_window_list(
+        walked_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
+        ReadWay::TokensFirst);
+    auto document = tessaly::compositor::parse_padded_window_list(
+        document_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
+        ReadWay::DocumentOnly);
+    expect(walked.ok() == document.ok());
+    if (!walked.ok()) {
+        expect(walked.error().detail == document.error().detail);
+        expect(walked.error().offset == document.error().offset);
+        return;
+    }
+    const auto& a = walked.value();
+    const auto& b = document.value();
+    expect(a.windows.size() == b.windows.size() && a.left_out == b.left_out);
+    expect(a.first_left_out_field == b.first_left_out_field && a.grouped == b.grouped);
+    for (std::size_t i = 0; i < a.windows.size(); ++i) {
+        const WindowView& x = a.windows[i];
+        const WindowView& y = b.windows[i];
+        expect(x.address == y.address && x.class_ == y.class_ && x.title == y.title);
+        expect(x.initial_class == y.initial_class && x.initial_title == y.initial_title);
+        expect(x.pid == y.pid && x.at == y.at && x.size == y.size && x.monitor == y.monitor);
+        expect(x.workspace.id == y.workspace.id && x.workspace.name == y.workspace.name);
+        expect(x.workspace.has_id == y.workspace.has_id && x.swallowing == y.swallowing);
+        expect(x.floating == y.floating && x.fullscreen == y.fullscreen && x.mapped == y.mapped);
+        expect(x.fullscreen_mode == y.fullscreen_mode && x.xwayland == y.xwayland);
+        expect(x.pinned == y.pinned && x.focus_history_id == y.focus_history_id);
+        expect(x.grouped_first == y.grouped_first && x.grouped_count == y.grouped_count);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -124,6 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WindowList kept;
     const bool strict_ok = read(reply, WindowSchema::Classic, strict);
     const bool today_ok = read_today(reply, today, kept);
+    expect_same_both_ways(reply, WindowSchema::Classic);
+    expect_same_both_ways(reply, WindowSchema::Current);
     if (strict_ok) {
         expect(today_ok && today.size() == strict.size());
         for (std::size_t i = 0; i < strict.size(); ++i) {

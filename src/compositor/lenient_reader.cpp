@@ -67,7 +67,7 @@ Member member_named(std::string_view key) noexcept {
 // The member a key names, from the key's text as it stands in the reply (just
 // past its opening quote) when it is written without escapes: each name is
 // compared with its closing quote, so the key's length is never needed.
-Member member_written(const char* key) noexcept {
+[[gnu::always_inline]] inline Member member_written(const char* key) noexcept {
     switch (*key) {
         case 'c':
             return written_as(key, "class") ? Member::Class : Member::Other;
@@ -164,7 +164,74 @@ class LenientReader : public ListReading<LenientReader> {
         return true;
     }
 
+    // A window object from the token index, its keys and values plain.
+    bool walk_window(TokenWalk& walk, WindowView& w) {
+        have_ = 0;
+        if (!walk.take('{')) {
+            return false;
+        }
+        if (walk.take('}')) {
+            return true;
+        }
+        do {
+            const char* key = nullptr;
+            if (!walk.take_key(key)) {
+                return false;
+            }
+            const std::string_view token = walk.token();
+            if (escapes_.any_in(key, token.data())) {
+                return false;
+            }
+            const Member m = member_written(key);
+            bool read = false;
+            if (m == Member::Workspace) {
+                read = walk_workspace(walk, w.workspace);
+            } else if (m == Member::Other) {
+                read = pass_unread(walk);
+            } else {
+                read = read_plain(m, token, w) && walk.pass_value();
+            }
+            if (!read) {
+                return false;
+            }
+        } while (walk.take(','));
+        return walk.take('}');
+    }
+
   private:
+    // As read_workspace, for an object of plain members or a plain value.
+    bool walk_workspace(TokenWalk& walk, WorkspaceView& out) {
+        out = WorkspaceView{};
+        if (walk.kind() == '[') {
+            return false;
+        }
+        if (!walk.take('{')) {
+            return pass_unread(walk);
+        }
+        if (walk.take('}')) {
+            return true;
+        }
+        do {
+            const char* key = nullptr;
+            if (!walk.take_key(key)) {
+                return false;
+            }
+            const std::string_view value = walk.token();
+            const std::string_view name = key_before(key, value.data());
+            if (escapes_.any_in(name.data(), name.data() + name.size())) {
+                return false;
+            }
+            const int index = name == "id" ? 0 : name == "name" ? 1 : 2;
+            const bool read = index == 2 ? pass_unread(walk)
+                                         : read_plain_workspace_member(index, value, out) &&
+                                               walk.pass_value();
+            if (!read) {
+                return false;
+            }
+        } while (walk.take(','));
+        return walk.take('}');
+    }
+
     // A key written with escapes is decoded first; a bad escape is a syntax
     // error, in a key nobody reads too.
     bool member_of(od::field& field, Member& m) {
@@ -211,8 +278,8 @@ class LenientReader : public ListReading<LenientReader> {
         return plain_any(token, escapes_);
     }
 
-    bool plain_text(std::string_view token, std::string_view& out, Member m) {
-        const auto text = plain_string(token, escapes_);
+    [[gnu::always_inline]] bool plain_text(std::string_view token, std::string_view& out, Member m) {
+        const auto text = text_value(token);
         if (!text) {
             return false;
         }
@@ -332,7 +399,7 @@ class LenientReader : public ListReading<LenientReader> {
             return true;
         }
         if (index == 1) {
-            const auto name = plain_string(token, escapes_);
+            const auto name = text_value(token);
             if (name) {
                 out.name = *name;
             }
@@ -374,9 +441,10 @@ Result<BorrowedWindows, CompositorError> read_lenient_window_list(od::parser& pa
                                                                   const char* data,
                                                                   std::size_t size,
                                                                   std::size_t capacity,
-                                                                  const CancelSignal* cancel) {
+                                                                  const CancelSignal* cancel,
+                                                                  ReadWay way) {
     LenientReader reader(data, size, cancel);
-    return reader.run(parser, capacity);
+    return reader.run(parser, capacity, way);
 }
 
 }  // namespace tessaly::compositor

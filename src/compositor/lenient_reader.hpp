@@ -22,6 +22,6 @@ namespace tessaly::compositor {
 // parse_padded_window_list, and the same `cancel` as there.
 Result<BorrowedWindows, CompositorError> read_lenient_window_list(
     simdjson::ondemand::parser& parser, const char* data, std::size_t size, std::size_t capacity,
-    const CancelSignal* cancel = nullptr);
+    const CancelSignal* cancel = nullptr, ReadWay way = ReadWay::TokensFirst);
 
 }  // namespace tessaly::compositor

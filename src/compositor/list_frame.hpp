@@ -7,12 +7,16 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "compositor/error.hpp"
 #include "compositor/ignored_values.hpp"
 #include "compositor/plain_value.hpp"
 #include "compositor/read_failure.hpp"
 #include "compositor/socket_wait.hpp"
+#include "compositor/token_walk.hpp"
 #include "compositor/window_reader.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
@@ -33,7 +37,9 @@ bool nothing_after_list(simdjson::ondemand::document& doc, ReadFailure& failure)
 // each window: read_window_object(object, window, at) and
 // read_window_array(array, window, at) read one written either way (false
 // once the reply is refused), and keeps(window) says whether a window read
-// without a failure is listed.
+// without a failure is listed. First, walk_window(walk, window) reads one
+// from the token index when it is written plainly, false at anything else;
+// a reply any window of which it cannot read is read again the first way.
 template <class Derived>
 class ListReading {
   public:
@@ -48,7 +54,19 @@ class ListReading {
           escapes_(data, size) {}
 
     Result<BorrowedWindows, CompositorError> run(simdjson::ondemand::parser& parser,
-                                                 std::size_t capacity) {
+                                                 std::size_t capacity,
+                                                 ReadWay way = ReadWay::TokensFirst) {
+        if (way == ReadWay::TokensFirst) {
+            switch (walk_list(parser, capacity)) {
+                case Walked::Read:
+                    return std::move(out_);
+                case Walked::Cancelled:
+                    return Err{cancelled()};
+                case Walked::NotPlain:
+                    start_again();
+                    break;
+            }
+        }
         if (read_list(parser, capacity)) {
             return std::move(out_);
         }
@@ -68,9 +86,147 @@ class ListReading {
     IgnoredValues ignored_;
     EscapeCursor escapes_;
     BorrowedWindows out_;
+    // The walk over the token index while there is one, null while the
+    // document's reader reads.
+    TokenWalk* walk_ = nullptr;
+
+    // The text of the string value whose token is `token`: borrowed from the
+    // reply when plain; while walking, decoded when written with escapes
+    // (the document's reader decodes those itself). None for anything else.
+    std::optional<std::string_view> text_value(std::string_view token) {
+        if (auto text = plain_string(token, escapes_)) {
+            return text;
+        }
+        if (walk_ == nullptr || token.front() != '"') {
+            return std::nullopt;
+        }
+        auto text = walk_->unescaped();
+        if (text) {
+            text = out_.decoded.keep(*text);
+        }
+        return text;
+    }
+
+    // Steps over a value nobody reads, checked as the document's reader
+    // checks one: well-formed, escapes and all. False leaves it to that
+    // reader. A string's bytes were checked by the structural pass, so one
+    // without a backslash before the next token needs nothing more.
+    [[gnu::always_inline]] bool pass_unread(TokenWalk& walk) {
+        if (walk.at_end()) {
+            return false;
+        }
+        const char* p = walk.text();
+        bool plain = false;
+        switch (*p) {
+            case '"':
+                plain = !escapes_.any_in(p, walk.next_text()) || walk.unescaped().has_value();
+                break;
+            case 't':
+                plain = std::memcmp(p, "true", 4) == 0 && ends_scalar(p[4]);
+                break;
+            case 'f':
+                plain = std::memcmp(p, "false", 5) == 0 && ends_scalar(p[5]);
+                break;
+            case 'n':
+                plain = plain_null(p);
+                break;
+            case '[':
+            case '{':
+                return pass_nested(walk, 0);
+            default:
+                plain = plain_number_end(p) != nullptr;
+                break;
+        }
+        walk.step();
+        return plain;
+    }
+
+    // An array or object nobody reads, a few levels deep at most.
+    [[gnu::noinline]] bool pass_nested(TokenWalk& walk, unsigned depth) {
+        constexpr unsigned MOST_LEVELS = 8;
+        const char kind = walk.kind();
+        if (depth == MOST_LEVELS) {
+            return false;
+        }
+        const char close = kind == '[' ? ']' : '}';
+        walk.step();
+        if (walk.take(close)) {
+            return true;
+        }
+        do {
+            const char* key = nullptr;
+            if (kind == '{' && (!walk.take_key(key) || escapes_.any_in(key, walk.text()))) {
+                return false;
+            }
+            const char inner = walk.kind();
+            const bool passed = inner == '[' || inner == '{' ? pass_nested(walk, depth + 1)
+                                                            : pass_unread(walk);
+            if (!passed) {
+                return false;
+            }
+        } while (walk.take(','));
+        return walk.take(close);
+    }
 
   private:
     Derived& self() noexcept { return static_cast<Derived&>(*this); }
+
+    enum class Walked { Read, Cancelled, NotPlain };
+
+    Walked walk_list(simdjson::ondemand::parser& parser, std::size_t capacity) {
+        // Nothing to walk; and a parser that has never read a reply makes
+        // its index only when asked for room.
+        if (size_ == 0) {
+            return Walked::NotPlain;
+        }
+        auto raw = parser.iterate_raw(simdjson::padded_string_view(data_, size_, capacity));
+        if (raw.error()) {
+            return Walked::NotPlain;
+        }
+        TokenWalk walk(data_, size_, std::move(raw).value_unsafe());
+        walk_ = &walk;
+        const Walked walked = walk_windows(walk);
+        walk_ = nullptr;
+        return walked;
+    }
+
+    Walked walk_windows(TokenWalk& walk) {
+        if (!walk.take('[')) {
+            return Walked::NotPlain;
+        }
+        out_.windows.reserve(size_ / 512 + 1);
+        if (!walk.take(']')) {
+            do {
+                if (is_raised(cancel_)) {
+                    return Walked::Cancelled;
+                }
+                // Copied from a blank one: clearing a window in place takes
+                // a string instruction whose start-up costs more than this.
+                static constexpr WindowView BLANK{};
+                out_.windows.push_back(BLANK);
+                if (!self().walk_window(walk, out_.windows.back())) {
+                    return Walked::NotPlain;
+                }
+                if (!self().keeps(out_.windows.back())) {
+                    out_.windows.pop_back();
+                }
+            } while (walk.take(','));
+            if (!walk.take(']')) {
+                return Walked::NotPlain;
+            }
+        }
+        return walk.at_end() ? Walked::Read : Walked::NotPlain;
+    }
+
+    // Forgets what a walk given up had read.
+    void start_again() noexcept {
+        out_.windows.clear();
+        out_.grouped.clear();
+        out_.left_out = 0;
+        out_.first_left_out_field = {};
+        out_.decoded = TextArena{};
+        escapes_ = EscapeCursor(data_, size_);
+    }
 
     bool read_list(simdjson::ondemand::parser& parser, std::size_t capacity) {
         simdjson::ondemand::array list;

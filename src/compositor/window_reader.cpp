@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "compositor/ignored_values.hpp"
 #include "compositor/json_integer.hpp"
@@ -108,6 +109,122 @@ class Reader : public ListReading<Reader> {
         return true;
     }
 
+    // A window object from the token index, every key and value plain and
+    // as the record wants it.
+    bool walk_window(TokenWalk& walk, WindowView& w) {
+        if (!walk.take('{')) {
+            return false;
+        }
+        std::uint32_t seen = 0;
+        if (!walk.take('}')) {
+            do {
+                const char* key = nullptr;
+                if (!walk.take_key(key)) {
+                    return false;
+                }
+                const std::string_view token = walk.token();
+                if (escapes_.any_in(key, token.data())) {
+                    return false;
+                }
+                const Key k = window_key_written(key);
+                if (k == Key::Unknown) {
+                    const bool read = key_before(key, token.data()) == FOCUS_HISTORY_KEY
+                                          ? plain_integer(token.data(), w.focus_history_id) ==
+                                                    Plain::Yes &&
+                                                walk.pass_value()
+                                          : pass_unread(walk);
+                    if (!read) {
+                        return false;
+                    }
+                    continue;
+                }
+                const std::uint32_t bit = 1u << static_cast<unsigned>(k);
+                if (seen & bit) {
+                    return false;
+                }
+                seen |= bit;
+                const bool read = k == Key::Workspace ? walk_workspace(walk, w.workspace)
+                                  : k == Key::Grouped ? walk_grouped(walk, w)
+                                                      : read_plain_field(k, token, w) &&
+                                                            walk.pass_value();
+                if (!read) {
+                    return false;
+                }
+            } while (walk.take(','));
+            if (!walk.take('}')) {
+                return false;
+            }
+        }
+        return (seen & REQUIRED_KEYS) == REQUIRED_KEYS;
+    }
+
+    // As read_grouped, for an array of strings.
+    bool walk_grouped(TokenWalk& walk, WindowView& w) {
+        if (!walk.take('[')) {
+            return false;
+        }
+        const std::size_t first = out_.grouped.size();
+        if (!walk.take(']')) {
+            do {
+                if (walk.kind() != '"') {
+                    return false;
+                }
+                const auto address = text_value(walk.token());
+                if (!address) {
+                    return false;
+                }
+                out_.grouped.push_back(*address);
+                walk.step();
+            } while (walk.take(','));
+            if (!walk.take(']')) {
+                return false;
+            }
+        }
+        w.grouped_first = static_cast<std::uint32_t>(first);
+        w.grouped_count = static_cast<std::uint32_t>(out_.grouped.size() - first);
+        return true;
+    }
+
+    // As read_workspace, for an object of plain members.
+    bool walk_workspace(TokenWalk& walk, WorkspaceView& out) {
+        if (!walk.take('{')) {
+            return false;
+        }
+        bool seen_id = false;
+        bool seen_name = false;
+        if (!walk.take('}')) {
+            do {
+                const char* key = nullptr;
+                if (!walk.take_key(key)) {
+                    return false;
+                }
+                const std::string_view value = walk.token();
+                const std::string_view name = key_before(key, value.data());
+                if (escapes_.any_in(name.data(), name.data() + name.size())) {
+                    return false;
+                }
+                bool read = false;
+                if (name == "id") {
+                    read = !std::exchange(seen_id, true) && plain_int(value.data(), out.id) &&
+                           walk.pass_value();
+                } else if (name == "name") {
+                    read = !std::exchange(seen_name, true) && plain_text(value, out.name) &&
+                           walk.pass_value();
+                } else {
+                    read = pass_unread(walk);
+                }
+                if (!read) {
+                    return false;
+                }
+            } while (walk.take(','));
+            if (!walk.take('}')) {
+                return false;
+            }
+        }
+        out.has_id = true;
+        return seen_id && seen_name;
+    }
+
     // A field whose value is plain and as the record wants it, read from its
     // bytes; false leaves it to read_field, which reads it again and names
     // any fault. The document's reader steps over a value read here as over
@@ -159,7 +276,7 @@ class Reader : public ListReading<Reader> {
                     w.swallowing.reset();
                     return true;
                 }
-                if (const auto text = plain_string(token, escapes_)) {
+                if (const auto text = text_value(token)) {
                     w.swallowing = *text;
                     return true;
                 }
@@ -171,7 +288,7 @@ class Reader : public ListReading<Reader> {
     }
 
     bool plain_text(std::string_view token, std::string_view& out) {
-        const auto text = plain_string(token, escapes_);
+        const auto text = text_value(token);
         if (text) {
             out = *text;
         }
@@ -477,12 +594,12 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
 
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     od::parser& parser, const char* data, std::size_t size, std::size_t capacity,
-    WindowSchema schema, const CancelSignal* cancel) {
+    WindowSchema schema, const CancelSignal* cancel, ReadWay way) {
     if (schema == WindowSchema::Current) {
-        return read_lenient_window_list(parser, data, size, capacity, cancel);
+        return read_lenient_window_list(parser, data, size, capacity, cancel, way);
     }
     Reader reader(data, size, cancel);
-    return reader.run(parser, capacity);
+    return reader.run(parser, capacity, way);
 }
 
 }  // namespace tessaly::compositor

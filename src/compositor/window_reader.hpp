@@ -17,6 +17,12 @@
 
 namespace tessaly::compositor {
 
+// How a reply is read: from simdjson's token index while it is written
+// plainly, then, should it not be, by the document reader that names any
+// fault; or by that reader alone, which answers the same for every reply
+// (the tests hold the two against each other).
+enum class ReadWay { TokensFirst, DocumentOnly };
+
 // What the reader makes of one reply. Its text is borrowed from the reply,
 // which must outlive it, or from `decoded`.
 struct BorrowedWindows {
@@ -48,6 +54,6 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
     simdjson::ondemand::parser& parser, const char* data, std::size_t size,
     std::size_t capacity, WindowSchema schema = WindowSchema::Classic,
-    const CancelSignal* cancel = nullptr);
+    const CancelSignal* cancel = nullptr, ReadWay way = ReadWay::TokensFirst);
 
 }  // namespace tessaly::compositor
