@@ -1,9 +1,9 @@
 #pragma once
 // An allocator for containers that may grow large (a reply's windows): blocks
 // of LARGE_BLOCK_BYTES and more are mapped for themselves and go back to the
-// system when freed, like MappedBytes, but for the last one freed of up to
-// KEPT_BLOCK_BYTES, kept for the next to be asked for; smaller ones come from
-// the heap as usual, where they cost no system call.
+// system when freed, like MappedBytes, but for a few of those freed, up to
+// KEPT_BLOCK_BYTES in all, kept for the next ones asked for; smaller ones
+// come from the heap as usual, where they cost no system call.
 
 #include <cstddef>
 #include <memory>

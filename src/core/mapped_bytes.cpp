@@ -50,12 +50,15 @@ namespace detail {
 
 namespace {
 
-// The last block given back, up to KEPT_BLOCK_BYTES, waits here for the next
-// one asked for: one search after another needs a block of about the same
-// size, and reusing its pages spares the next search a page fault for each of
-// them. Its first word holds its length. Handed on by one atomic exchange, so
-// no lock is held across a fork.
-std::atomic<void*> kept_block{nullptr};
+// Blocks given back wait here, up to KEPT_BLOCK_BYTES in all, for the next
+// ones asked for: one search after another needs blocks of about the same
+// sizes (its windows, their groups, the rows), and reusing their pages
+// spares the next search a page fault for each of them. A block's first word
+// holds its length. Each slot is taken and filled by one atomic exchange, so
+// a block has one owner at a time and no lock is held across a fork.
+constexpr std::size_t KEPT_SLOTS = 4;
+std::atomic<void*> kept_blocks[KEPT_SLOTS]{};
+std::atomic<std::size_t> kept_bytes{0};
 
 std::size_t length_of_kept(void* block) noexcept {
     std::size_t length = 0;
@@ -63,16 +66,39 @@ std::size_t length_of_kept(void* block) noexcept {
     return length;
 }
 
-}  // namespace
+// A kept block serves a request it is at least as long as, but not one so
+// much shorter that most of it would go back to the system unused.
+bool fits(std::size_t held, std::size_t pages) noexcept {
+    return held >= pages && held / 4 <= pages;
+}
 
-void* map_block(std::size_t bytes) {
-    const std::size_t pages = whole_pages(bytes);
-    void* block = kept_block.exchange(nullptr, std::memory_order_acquire);
-    if (block == nullptr) {
-        return map_pages(pages);
+void drop(void* block, std::size_t held) noexcept {
+    kept_bytes.fetch_sub(held, std::memory_order_relaxed);
+    ::munmap(block, held);
+}
+
+// Gives up a block taken from a slot that a request cannot use: back into
+// its slot, or to the system should another have filled the slot meanwhile.
+void put_back(std::atomic<void*>& slot, void* block, std::size_t held) noexcept {
+    void* empty = nullptr;
+    if (!slot.compare_exchange_strong(empty, block, std::memory_order_acq_rel)) {
+        drop(block, held);
     }
-    const std::size_t held = length_of_kept(block);
-    if (held >= pages) {
+}
+
+// A kept block for `pages`, cut to that length, or null.
+void* take_kept(std::size_t pages) noexcept {
+    for (std::atomic<void*>& slot : kept_blocks) {
+        void* block = slot.exchange(nullptr, std::memory_order_acquire);
+        if (block == nullptr) {
+            continue;
+        }
+        const std::size_t held = length_of_kept(block);
+        if (!fits(held, pages)) {
+            put_back(slot, block, held);
+            continue;
+        }
+        kept_bytes.fetch_sub(held, std::memory_order_relaxed);
         // Unmapping the tail keeps the start where it is, and the block
         // exactly as long as its owner will say when it gives it back.
         if (held > pages) {
@@ -80,26 +106,63 @@ void* map_block(std::size_t bytes) {
         }
         return block;
     }
-    ::munmap(block, held);
-    return map_pages(pages);
+    return nullptr;
+}
+
+// Keeps `block`, already counted in kept_bytes: in a free slot, else in
+// place of a shorter one, which goes back to the system (the longer a block,
+// the more page faults it spares). False when every kept block is as long.
+bool keep(void* block, std::size_t pages) noexcept {
+    for (std::atomic<void*>& slot : kept_blocks) {
+        void* empty = nullptr;
+        if (slot.compare_exchange_strong(empty, block, std::memory_order_acq_rel)) {
+            return true;
+        }
+    }
+    for (std::atomic<void*>& slot : kept_blocks) {
+        void* held_block = slot.exchange(nullptr, std::memory_order_acquire);
+        if (held_block == nullptr) {
+            // Emptied meanwhile: ours takes its place.
+            put_back(slot, block, pages);
+            return true;
+        }
+        const std::size_t held = length_of_kept(held_block);
+        if (held < pages) {
+            put_back(slot, block, pages);
+            drop(held_block, held);
+            return true;
+        }
+        put_back(slot, held_block, held);
+    }
+    return false;
+}
+
+}  // namespace
+
+void* map_block(std::size_t bytes) {
+    const std::size_t pages = whole_pages(bytes);
+    void* block = take_kept(pages);
+    return block != nullptr ? block : map_pages(pages);
 }
 
 void* try_map_block(std::size_t bytes) noexcept {
-    void* p = ::mmap(nullptr, whole_pages(bytes), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t pages = whole_pages(bytes);
+    if (void* block = take_kept(pages)) {
+        return block;
+    }
+    void* p = ::mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
 void unmap_block(void* block, std::size_t bytes) noexcept {
     const std::size_t pages = whole_pages(bytes);
-    if (pages > KEPT_BLOCK_BYTES) {
-        ::munmap(block, pages);
-        return;
+    if (kept_bytes.fetch_add(pages, std::memory_order_relaxed) + pages <= KEPT_BLOCK_BYTES) {
+        std::memcpy(block, &pages, sizeof pages);
+        if (keep(block, pages)) {
+            return;
+        }
     }
-    std::memcpy(block, &pages, sizeof pages);
-    if (void* before = kept_block.exchange(block, std::memory_order_acq_rel)) {
-        ::munmap(before, length_of_kept(before));
-    }
+    drop(block, pages);
 }
 
 }  // namespace detail
