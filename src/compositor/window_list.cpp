@@ -63,6 +63,15 @@ const WindowView* WindowList::next_view() noexcept {
     if (position_ >= windows_.windows.size()) {
         return nullptr;
     }
+    // A large reply has left the cache by the time its windows are handed
+    // out: the text of a window a few places on is fetched while this one is
+    // scored.
+    constexpr std::size_t AHEAD = 8;
+    if (position_ + AHEAD < windows_.windows.size()) {
+        const WindowView& later = windows_.windows[position_ + AHEAD];
+        __builtin_prefetch(later.class_.data());
+        __builtin_prefetch(later.title.data());
+    }
     return &windows_.windows[position_++];
 }
 
