@@ -3,6 +3,7 @@
 // and writable, from any thread.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,32 @@ TEST(LargeBlocks, ThreadsTakingAndGivingBackBlocksAtOnceNeverShareOne) {
     }
     for (std::size_t t = 0; t < good.size(); ++t) {
         EXPECT_EQ(good[t], 1) << "thread " << t;
+    }
+}
+
+long page_faults_of_this_thread() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+// As one search after another: a list of windows, then a rows vector growing
+// through several smaller blocks, each given back in turn. The next list's
+// block must come back with its pages, not as fresh ones to fault in.
+TEST(LargeBlocks, AListsBlockOutlastsTheSmallerOnesGivenBackAfterIt) {
+    const std::size_t list = (2560u << 10) / sizeof(std::uint64_t);
+    const std::size_t kib = 1024 / sizeof(std::uint64_t);
+    for (int search = 0; search < 3; ++search) {
+        const long before = page_faults_of_this_thread();
+        EXPECT_TRUE(holds_what_was_written(list, 7));
+        const long faults = page_faults_of_this_thread() - before;
+        if (search > 0) {
+            // 640 pages of 4 KiB; a few faults may come from elsewhere.
+            EXPECT_LT(faults, 64) << "search " << search;
+        }
+        for (std::size_t rows : {64 * kib, 128 * kib, 256 * kib, 64 * kib, 512 * kib}) {
+            EXPECT_TRUE(holds_what_was_written(rows, 9));
+        }
     }
 }
 
