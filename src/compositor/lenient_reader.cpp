@@ -167,35 +167,16 @@ class LenientReader : public ListReading<LenientReader> {
     // A window object from the token index, its keys and values plain.
     bool walk_window(TokenWalk& walk, WindowView& w) {
         have_ = 0;
-        if (!walk.take('{')) {
-            return false;
-        }
-        if (walk.take('}')) {
-            return true;
-        }
-        do {
-            const char* key = nullptr;
-            if (!walk.take_key(key)) {
-                return false;
-            }
-            const std::string_view token = walk.token();
-            if (escapes_.any_in(key, token.data())) {
-                return false;
-            }
+        return walk_object(walk, [&](const char* key, std::string_view value) {
             const Member m = member_written(key);
-            bool read = false;
             if (m == Member::Workspace) {
-                read = walk_workspace(walk, w.workspace);
-            } else if (m == Member::Other) {
-                read = pass_unread(walk);
-            } else {
-                read = read_plain(m, token, w) && walk.pass_value();
+                return walk_workspace(walk, w.workspace);
             }
-            if (!read) {
-                return false;
+            if (m == Member::Other) {
+                return pass_unread(walk);
             }
-        } while (walk.take(','));
-        return walk.take('}');
+            return read_plain(m, value, w) && walk.pass_value();
+        });
     }
 
   private:
@@ -205,31 +186,17 @@ class LenientReader : public ListReading<LenientReader> {
         if (walk.kind() == '[') {
             return false;
         }
-        if (!walk.take('{')) {
+        if (walk.kind() != '{') {
             return pass_unread(walk);
         }
-        if (walk.take('}')) {
-            return true;
-        }
-        do {
-            const char* key = nullptr;
-            if (!walk.take_key(key)) {
-                return false;
-            }
-            const std::string_view value = walk.token();
+        return walk_object(walk, [&](const char* key, std::string_view value) {
             const std::string_view name = key_before(key, value.data());
-            if (escapes_.any_in(name.data(), name.data() + name.size())) {
-                return false;
-            }
             const int index = name == "id" ? 0 : name == "name" ? 1 : 2;
-            const bool read = index == 2 ? pass_unread(walk)
-                                         : read_plain_workspace_member(index, value, out) &&
-                                               walk.pass_value();
-            if (!read) {
-                return false;
+            if (index == 2) {
+                return pass_unread(walk);
             }
-        } while (walk.take(','));
-        return walk.take('}');
+            return read_plain_workspace_member(index, value, out) && walk.pass_value();
+        });
     }
 
     // A key written with escapes is decoded first; a bad escape is a syntax

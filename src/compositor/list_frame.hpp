@@ -107,6 +107,32 @@ class ListReading {
         return text;
     }
 
+    // Walks the object at the walk, its keys written without escapes:
+    // `member(key, value)` reads one member (`key` just past its opening
+    // quote, `value` its value's token, where the walk stands) and steps
+    // over its value, false at anything it does not expect.
+    template <class Member>
+    [[gnu::always_inline]] bool walk_object(TokenWalk& walk, Member&& member) {
+        if (!walk.take('{')) {
+            return false;
+        }
+        if (walk.take('}')) {
+            return true;
+        }
+        do {
+            const char* key = nullptr;
+            if (!walk.take_key(key)) {
+                return false;
+            }
+            // Only whitespace and the colon stand between a key and its value.
+            const std::string_view value = walk.token();
+            if (escapes_.any_in(key, value.data()) || !member(key, value)) {
+                return false;
+            }
+        } while (walk.take(','));
+        return walk.take('}');
+    }
+
     // Steps over a value nobody reads, checked as the document's reader
     // checks one: well-formed, escapes and all. False leaves it to that
     // reader. A string's bytes were checked by the structural pass, so one

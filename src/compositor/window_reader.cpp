@@ -112,50 +112,30 @@ class Reader : public ListReading<Reader> {
     // A window object from the token index, every key and value plain and
     // as the record wants it.
     bool walk_window(TokenWalk& walk, WindowView& w) {
-        if (!walk.take('{')) {
-            return false;
-        }
         std::uint32_t seen = 0;
-        if (!walk.take('}')) {
-            do {
-                const char* key = nullptr;
-                if (!walk.take_key(key)) {
-                    return false;
+        const bool read = walk_object(walk, [&](const char* key, std::string_view value) {
+            const Key k = window_key_written(key);
+            if (k == Key::Unknown) {
+                if (key_before(key, value.data()) == FOCUS_HISTORY_KEY) {
+                    return plain_integer(value.data(), w.focus_history_id) == Plain::Yes &&
+                           walk.pass_value();
                 }
-                const std::string_view token = walk.token();
-                if (escapes_.any_in(key, token.data())) {
-                    return false;
-                }
-                const Key k = window_key_written(key);
-                if (k == Key::Unknown) {
-                    const bool read = key_before(key, token.data()) == FOCUS_HISTORY_KEY
-                                          ? plain_integer(token.data(), w.focus_history_id) ==
-                                                    Plain::Yes &&
-                                                walk.pass_value()
-                                          : pass_unread(walk);
-                    if (!read) {
-                        return false;
-                    }
-                    continue;
-                }
-                const std::uint32_t bit = 1u << static_cast<unsigned>(k);
-                if (seen & bit) {
-                    return false;
-                }
-                seen |= bit;
-                const bool read = k == Key::Workspace ? walk_workspace(walk, w.workspace)
-                                  : k == Key::Grouped ? walk_grouped(walk, w)
-                                                      : read_plain_field(k, token, w) &&
-                                                            walk.pass_value();
-                if (!read) {
-                    return false;
-                }
-            } while (walk.take(','));
-            if (!walk.take('}')) {
+                return pass_unread(walk);
+            }
+            const std::uint32_t bit = 1u << static_cast<unsigned>(k);
+            if (seen & bit) {
                 return false;
             }
-        }
-        return (seen & REQUIRED_KEYS) == REQUIRED_KEYS;
+            seen |= bit;
+            if (k == Key::Workspace) {
+                return walk_workspace(walk, w.workspace);
+            }
+            if (k == Key::Grouped) {
+                return walk_grouped(walk, w);
+            }
+            return read_plain_field(k, value, w) && walk.pass_value();
+        });
+        return read && (seen & REQUIRED_KEYS) == REQUIRED_KEYS;
     }
 
     // As read_grouped, for an array of strings.
@@ -187,42 +167,22 @@ class Reader : public ListReading<Reader> {
 
     // As read_workspace, for an object of plain members.
     bool walk_workspace(TokenWalk& walk, WorkspaceView& out) {
-        if (!walk.take('{')) {
-            return false;
-        }
         bool seen_id = false;
         bool seen_name = false;
-        if (!walk.take('}')) {
-            do {
-                const char* key = nullptr;
-                if (!walk.take_key(key)) {
-                    return false;
-                }
-                const std::string_view value = walk.token();
-                const std::string_view name = key_before(key, value.data());
-                if (escapes_.any_in(name.data(), name.data() + name.size())) {
-                    return false;
-                }
-                bool read = false;
-                if (name == "id") {
-                    read = !std::exchange(seen_id, true) && plain_int(value.data(), out.id) &&
-                           walk.pass_value();
-                } else if (name == "name") {
-                    read = !std::exchange(seen_name, true) && plain_text(value, out.name) &&
-                           walk.pass_value();
-                } else {
-                    read = pass_unread(walk);
-                }
-                if (!read) {
-                    return false;
-                }
-            } while (walk.take(','));
-            if (!walk.take('}')) {
-                return false;
+        const bool read = walk_object(walk, [&](const char* key, std::string_view value) {
+            const std::string_view name = key_before(key, value.data());
+            if (name == "id") {
+                return !std::exchange(seen_id, true) && plain_int(value.data(), out.id) &&
+                       walk.pass_value();
             }
-        }
+            if (name == "name") {
+                return !std::exchange(seen_name, true) && plain_text(value, out.name) &&
+                       walk.pass_value();
+            }
+            return pass_unread(walk);
+        });
         out.has_id = true;
-        return seen_id && seen_name;
+        return read && seen_id && seen_name;
     }
 
     // A field whose value is plain and as the record wants it, read from its
