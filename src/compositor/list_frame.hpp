@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -180,6 +181,10 @@ class ListReading {
             return true;
         }
         do {
+            // One value nobody reads can be most of the reply.
+            if (++steps_ % CANCEL_CHECK_STEPS == 0 && is_raised(cancel_)) {
+                return false;
+            }
             const char* key = nullptr;
             if (kind == '{' && (!walk.take_key(key) || escapes_.any_in(key, walk.text()))) {
                 return false;
@@ -196,6 +201,11 @@ class ListReading {
 
   private:
     Derived& self() noexcept { return static_cast<Derived&>(*this); }
+
+    // Values walked inside unread arrays and objects between two looks at
+    // the cancel signal.
+    static constexpr std::uint32_t CANCEL_CHECK_STEPS = 4096;
+    std::uint32_t steps_ = 0;
 
     enum class Walked { Read, Cancelled, NotPlain };
 
@@ -231,7 +241,7 @@ class ListReading {
                 static constexpr WindowView BLANK{};
                 out_.windows.push_back(BLANK);
                 if (!self().walk_window(walk, out_.windows.back())) {
-                    return Walked::NotPlain;
+                    return is_raised(cancel_) ? Walked::Cancelled : Walked::NotPlain;
                 }
                 if (!self().keeps(out_.windows.back())) {
                     out_.windows.pop_back();
