@@ -125,9 +125,9 @@ void expect_same_both_ways(std::string_view reply, WindowSchema schema) {
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
     simdjson::ondemand::parser walked_parser;
     simdjson::ondemand::parser document_parser;
-    auto walked = tessaly::compositor::parse_padded_window_list(
-        walked_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
-        ReadWay::TokensFirst);
+    auto walked = tessaly::compositor::parse_padded_window_list(walked_parser, padded.data(),
+                                                                reply.size(), padded.size(), schema,
+                                                                nullptr, ReadWay::TokensFirst);
     auto document = tessaly::compositor::parse_padded_window_list(
         document_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
         ReadWay::DocumentOnly);

@@ -167,16 +167,17 @@ class LenientReader : public ListReading<LenientReader> {
     // A window object from the token index, its keys and values plain.
     bool walk_window(TokenWalk& walk, WindowView& w) {
         have_ = 0;
-        return walk_object(walk, [&](const char* key, std::string_view value) {
-            const Member m = member_written(key);
-            if (m == Member::Workspace) {
-                return walk_workspace(walk, w.workspace);
-            }
-            if (m == Member::Other) {
-                return pass_unread(walk);
-            }
-            return read_plain(m, value, w) && walk.pass_value();
-        });
+        return walk_object(
+            walk, [&](const char* key, std::string_view value) __attribute__((always_inline)) {
+                const Member m = member_written(key);
+                if (m == Member::Workspace) {
+                    return walk_workspace(walk, w.workspace);
+                }
+                if (m == Member::Other) {
+                    return pass_unread(walk);
+                }
+                return read_plain(m, value, w) && walk.pass_value();
+            });
     }
 
   private:
@@ -189,14 +190,15 @@ class LenientReader : public ListReading<LenientReader> {
         if (walk.kind() != '{') {
             return pass_unread(walk);
         }
-        return walk_object(walk, [&](const char* key, std::string_view value) {
-            const std::string_view name = key_before(key, value.data());
-            const int index = name == "id" ? 0 : name == "name" ? 1 : 2;
-            if (index == 2) {
-                return pass_unread(walk);
-            }
-            return read_plain_workspace_member(index, value, out) && walk.pass_value();
-        });
+        return walk_object(
+            walk, [&](const char* key, std::string_view value) __attribute__((always_inline)) {
+                const std::string_view name = key_before(key, value.data());
+                const int index = name == "id" ? 0 : name == "name" ? 1 : 2;
+                if (index == 2) {
+                    return pass_unread(walk);
+                }
+                return read_plain_workspace_member(index, value, out) && walk.pass_value();
+            });
     }
 
     // A key written with escapes is decoded first; a bad escape is a syntax
@@ -245,7 +247,8 @@ class LenientReader : public ListReading<LenientReader> {
         return plain_any(token, escapes_);
     }
 
-    [[gnu::always_inline]] bool plain_text(std::string_view token, std::string_view& out, Member m) {
+    [[gnu::always_inline]] bool plain_text(std::string_view token, std::string_view& out,
+                                           Member m) {
         const auto text = text_value(token);
         if (!text) {
             return false;
@@ -404,12 +407,9 @@ class LenientReader : public ListReading<LenientReader> {
 
 }  // namespace
 
-Result<BorrowedWindows, CompositorError> read_lenient_window_list(od::parser& parser,
-                                                                  const char* data,
-                                                                  std::size_t size,
-                                                                  std::size_t capacity,
-                                                                  const CancelSignal* cancel,
-                                                                  ReadWay way) {
+Result<BorrowedWindows, CompositorError> read_lenient_window_list(
+    od::parser& parser, const char* data, std::size_t size, std::size_t capacity,
+    const CancelSignal* cancel, ReadWay way) {
     LenientReader reader(data, size, cancel);
     return reader.run(parser, capacity, way);
 }

@@ -111,7 +111,9 @@ class ListReading {
     // Walks the object at the walk, its keys written without escapes:
     // `member(key, value)` reads one member (`key` just past its opening
     // quote, `value` its value's token, where the walk stands) and steps
-    // over its value, false at anything it does not expect.
+    // over its value, false at anything it does not expect. Its callers mark
+    // `member` always_inline: it runs for every member of every window, and
+    // left a call of its own it costs a strict reading about 14 % more.
     template <class Member>
     [[gnu::always_inline]] bool walk_object(TokenWalk& walk, Member&& member) {
         if (!walk.take('{')) {
@@ -190,8 +192,8 @@ class ListReading {
                 return false;
             }
             const char inner = walk.kind();
-            const bool passed = inner == '[' || inner == '{' ? pass_nested(walk, depth + 1)
-                                                            : pass_unread(walk);
+            const bool passed =
+                inner == '[' || inner == '{' ? pass_nested(walk, depth + 1) : pass_unread(walk);
             if (!passed) {
                 return false;
             }

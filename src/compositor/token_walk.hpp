@@ -61,7 +61,8 @@ class TokenWalk {
     // parser's string buffer (as the document's reader decodes one); none
     // when an escape is malformed.
     std::optional<std::string_view> unescaped() noexcept {
-        const simdjson::ondemand::raw_json_string raw(reinterpret_cast<const std::uint8_t*>(text()) + 1);
+        const simdjson::ondemand::raw_json_string raw(
+            reinterpret_cast<const std::uint8_t*>(text()) + 1);
         std::string_view out;
         if (index_.unescape(raw).get(out)) {
             return std::nullopt;

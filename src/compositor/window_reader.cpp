@@ -113,28 +113,29 @@ class Reader : public ListReading<Reader> {
     // as the record wants it.
     bool walk_window(TokenWalk& walk, WindowView& w) {
         std::uint32_t seen = 0;
-        const bool read = walk_object(walk, [&](const char* key, std::string_view value) {
-            const Key k = window_key_written(key);
-            if (k == Key::Unknown) {
-                if (key_before(key, value.data()) == FOCUS_HISTORY_KEY) {
-                    return plain_integer(value.data(), w.focus_history_id) == Plain::Yes &&
-                           walk.pass_value();
+        const bool read = walk_object(
+            walk, [&](const char* key, std::string_view value) __attribute__((always_inline)) {
+                const Key k = window_key_written(key);
+                if (k == Key::Unknown) {
+                    if (key_before(key, value.data()) == FOCUS_HISTORY_KEY) {
+                        return plain_integer(value.data(), w.focus_history_id) == Plain::Yes &&
+                               walk.pass_value();
+                    }
+                    return pass_unread(walk);
                 }
-                return pass_unread(walk);
-            }
-            const std::uint32_t bit = 1u << static_cast<unsigned>(k);
-            if (seen & bit) {
-                return false;
-            }
-            seen |= bit;
-            if (k == Key::Workspace) {
-                return walk_workspace(walk, w.workspace);
-            }
-            if (k == Key::Grouped) {
-                return walk_grouped(walk, w);
-            }
-            return read_plain_field(k, value, w) && walk.pass_value();
-        });
+                const std::uint32_t bit = 1u << static_cast<unsigned>(k);
+                if (seen & bit) {
+                    return false;
+                }
+                seen |= bit;
+                if (k == Key::Workspace) {
+                    return walk_workspace(walk, w.workspace);
+                }
+                if (k == Key::Grouped) {
+                    return walk_grouped(walk, w);
+                }
+                return read_plain_field(k, value, w) && walk.pass_value();
+            });
         return read && (seen & REQUIRED_KEYS) == REQUIRED_KEYS;
     }
 
@@ -169,18 +170,19 @@ class Reader : public ListReading<Reader> {
     bool walk_workspace(TokenWalk& walk, WorkspaceView& out) {
         bool seen_id = false;
         bool seen_name = false;
-        const bool read = walk_object(walk, [&](const char* key, std::string_view value) {
-            const std::string_view name = key_before(key, value.data());
-            if (name == "id") {
-                return !std::exchange(seen_id, true) && plain_int(value.data(), out.id) &&
-                       walk.pass_value();
-            }
-            if (name == "name") {
-                return !std::exchange(seen_name, true) && plain_text(value, out.name) &&
-                       walk.pass_value();
-            }
-            return pass_unread(walk);
-        });
+        const bool read = walk_object(
+            walk, [&](const char* key, std::string_view value) __attribute__((always_inline)) {
+                const std::string_view name = key_before(key, value.data());
+                if (name == "id") {
+                    return !std::exchange(seen_id, true) && plain_int(value.data(), out.id) &&
+                           walk.pass_value();
+                }
+                if (name == "name") {
+                    return !std::exchange(seen_name, true) && plain_text(value, out.name) &&
+                           walk.pass_value();
+                }
+                return pass_unread(walk);
+            });
         out.has_id = true;
         return read && seen_id && seen_name;
     }

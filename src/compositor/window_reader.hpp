@@ -52,8 +52,8 @@ Result<BorrowedWindows, CompositorError> parse_padded_window_list(
 // stops within a window (or a few thousand steps of a value nobody reads) and
 // fails with SocketIo (operation cancelled).
 Result<BorrowedWindows, CompositorError> parse_padded_window_list(
-    simdjson::ondemand::parser& parser, const char* data, std::size_t size,
-    std::size_t capacity, WindowSchema schema = WindowSchema::Classic,
-    const CancelSignal* cancel = nullptr, ReadWay way = ReadWay::TokensFirst);
+    simdjson::ondemand::parser& parser, const char* data, std::size_t size, std::size_t capacity,
+    WindowSchema schema = WindowSchema::Classic, const CancelSignal* cancel = nullptr,
+    ReadWay way = ReadWay::TokensFirst);
 
 }  // namespace tessaly::compositor

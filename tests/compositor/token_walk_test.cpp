@@ -22,8 +22,8 @@ std::string reading(const std::string& reply, WindowSchema schema, ReadWay way) 
     std::string padded = reply;
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
     simdjson::ondemand::parser parser;
-    auto read =
-        parse_padded_window_list(parser, padded.data(), reply.size(), padded.size(), schema, nullptr, way);
+    auto read = parse_padded_window_list(parser, padded.data(), reply.size(), padded.size(), schema,
+                                         nullptr, way);
     if (!read.ok()) {
         const CompositorError& e = read.error();
         return "failed " + std::to_string(static_cast<int>(e.kind)) + " " + e.detail + " @" +
@@ -42,7 +42,8 @@ std::string reading(const std::string& reply, WindowSchema schema, ReadWay way) 
         }
         number(w.workspace.id);
         text(w.workspace.name);
-        for (bool b : {w.workspace.has_id, w.floating, w.fullscreen, w.xwayland, w.pinned, w.mapped}) {
+        for (bool b :
+             {w.workspace.has_id, w.floating, w.fullscreen, w.xwayland, w.pinned, w.mapped}) {
             number(b);
         }
         number(w.fullscreen_mode);
@@ -120,7 +121,8 @@ TEST(TokenWalk, ReadsEdgeCasesAsTheDocumentReaderDoes) {
         "[" + with(R"("pid": 77)", R"("pid": 77 78)") + "]",
         "[" + with(R"("hidden": false)", R"("hidden": falsey)") + "]",
         "[" + with(R"("hidden": false)", R"("hidden": nul)") + "]",
-        "[" + with(R"("hidden": false)", R"("hidden": {"a": [1, {"b": null}], "c": "\u0041"})") + "]",
+        "[" + with(R"("hidden": false)", R"("hidden": {"a": [1, {"b": null}], "c": "\u0041"})") +
+            "]",
         "[" + with(R"("hidden": false)", R"("hidden": [[[[[[[[[[1]]]]]]]]]])") + "]",
         "[" + with(R"("hidden": false)", R"("hidden": {"a": 1,})") + "]",
         "[" + with(R"("hidden": false)", R"("hidden": [1, 2,])") + "]",
@@ -128,11 +130,20 @@ TEST(TokenWalk, ReadsEdgeCasesAsTheDocumentReaderDoes) {
         "[" + with(R"("at": [1, -2])", R"("at": [1, 2, 3])") + "]",
         "[" + with(R"("at": [1, -2])", R"("at": [1, 40000])") + "]",
         "[" + with(R"("at": [1, -2])", R"("at": [])") + "]",
-        "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": {"name": "mail"})") + "]",
-        "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": [3, "three"])") + "]",
+        "[" +
+            with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": {"name": "mail"})") +
+            "]",
+        "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": [3, "three"])") +
+            "]",
         "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": "three")") + "]",
-        "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": {"id": 3, "id": 4, "name": "x"})") + "]",
-        "[" + with(R"("workspace": {"id": 3, "name": "three"})", R"("workspace": {"id": 3, "name": "x", "m": {"a": []}})") + "]",
+        "[" +
+            with(R"("workspace": {"id": 3, "name": "three"})",
+                 R"("workspace": {"id": 3, "id": 4, "name": "x"})") +
+            "]",
+        "[" +
+            with(R"("workspace": {"id": 3, "name": "three"})",
+                 R"("workspace": {"id": 3, "name": "x", "m": {"a": []}})") +
+            "]",
         "[" + with(R"("swallowing": "0x0")", R"("swallowing": null)") + "]",
         "[" + with(R"("focusHistoryID": 2)", R"("focusHistoryID": "2")") + "]",
         "[" + with(R"("focusHistoryID": 2)", R"("focusHistoryID": 9223372036854775808)") + "]",
@@ -154,7 +165,8 @@ TEST(TokenWalk, ReadsTheSimulatorsListsAsTheDocumentReaderDoes) {
 // Every byte of a window deleted, or replaced by one that means something
 // to a JSON reader: each change must be read alike both ways.
 TEST(TokenWalk, ReadsEveryOneByteChangeAsTheDocumentReaderDoes) {
-    const std::string reply = "[" + WINDOW + "," + sim::generate_clients_json(1, 3, sim::Schema::Current).substr(1);
+    const std::string reply =
+        "[" + WINDOW + "," + sim::generate_clients_json(1, 3, sim::Schema::Current).substr(1);
     for (std::size_t i = 0; i < reply.size(); ++i) {
         std::string deleted = reply;
         deleted.erase(i, 1);
