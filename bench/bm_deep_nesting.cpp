@@ -59,9 +59,8 @@ std::string nesting_reply(bool nested) {
 
 void BM_WorkerPeakHeapNesting(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP
-    const tessaly::host::Host* host = plugin();
+    const tessaly::host::Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
     tessaly::bench::ServedReply served(nesting_reply(state.range(0) != 0));

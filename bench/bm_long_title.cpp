@@ -181,9 +181,8 @@ BENCHMARK(BM_SupersededSearchEnds)->Iterations(10)->UseManualTime()->Unit(benchm
 
 void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP
-    const tessaly::host::Host* host = plugin();
+    const tessaly::host::Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
     tessaly::bench::ServedReply served(titled_reply(long_title(SIXTEEN_MIB), 1000));
@@ -203,9 +202,8 @@ void BM_WorkerPeakHeapLongTitle(benchmark::State& state) {
 BENCHMARK(BM_WorkerPeakHeapLongTitle)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_TypingAgainstALongTitle(benchmark::State& state) {
-    const tessaly::host::Host* host = plugin();
+    const tessaly::host::Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
     const std::string title = long_title(static_cast<std::size_t>(state.range(0)));

@@ -124,9 +124,8 @@ BENCHMARK(BM_SearchPeakHeap)->Arg(1000)->Arg(10000)->Iterations(3)->UseRealTime(
 // first, then backing off to a millisecond) until the rows are handed over
 // and copied into the host's own values.
 void BM_KeystrokeToReady(benchmark::State& state) {
-    const Host* host = plugin();
+    const Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
     Served served(static_cast<std::size_t>(state.range(0)));
@@ -170,9 +169,8 @@ bool counted_keystroke(benchmark::State& state, const Host& host,
 // it reads. Reported as counters; the time is incidental.
 void BM_WorkerPeakHeap(benchmark::State& state) {
 #if TESSALY_COUNT_HEAP
-    const Host* host = plugin();
+    const Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
     const auto n = static_cast<std::size_t>(state.range(0));

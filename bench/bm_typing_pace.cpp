@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -96,6 +97,17 @@ struct SimulatorProcess {
     std::string failure;
 };
 
+// The simulator process for the benchmark's first argument, or null with the
+// benchmark failed.
+std::unique_ptr<SimulatorProcess> simulator_for(benchmark::State& state) {
+    auto sim = std::make_unique<SimulatorProcess>(static_cast<std::size_t>(state.range(0)));
+    if (!sim->failure.empty()) {
+        state.SkipWithError(sim->failure.c_str());
+        return nullptr;
+    }
+    return sim;
+}
+
 // One exchange's time; false, with the benchmark failed, when it fails.
 bool exchange(benchmark::State& state, const std::string& path, KeptExchange& kept,
               double& seconds) {
@@ -128,12 +140,11 @@ void exchange_with(benchmark::State& state, const std::string& path, bool paced)
 }
 
 void BM_ExchangeSimulatorProcess(benchmark::State& state) {
-    SimulatorProcess sim(static_cast<std::size_t>(state.range(0)));
-    if (!sim.failure.empty()) {
-        state.SkipWithError(sim.failure.c_str());
+    const auto sim = simulator_for(state);
+    if (!sim) {
         return;
     }
-    exchange_with(state, sim.path, false);
+    exchange_with(state, sim->path, false);
 }
 BENCHMARK(BM_ExchangeSimulatorProcess)->Arg(30)->Arg(1000)->UseManualTime();
 
@@ -154,12 +165,11 @@ BENCHMARK(BM_ExchangePaced)
     ->UseManualTime();
 
 void BM_ExchangeSimulatorProcessPaced(benchmark::State& state) {
-    SimulatorProcess sim(static_cast<std::size_t>(state.range(0)));
-    if (!sim.failure.empty()) {
-        state.SkipWithError(sim.failure.c_str());
+    const auto sim = simulator_for(state);
+    if (!sim) {
         return;
     }
-    exchange_with(state, sim.path, true);
+    exchange_with(state, sim->path, true);
 }
 BENCHMARK(BM_ExchangeSimulatorProcessPaced)
     ->Arg(30)
@@ -178,14 +188,12 @@ const char* typed_text(const benchmark::State& state) {
 // back with the processor given away before each ask, until Ready, the rows
 // readable.
 void BM_KeystrokeToRowsPaced(benchmark::State& state) {
-    const Host* host = tessaly::bench::plugin();
+    const Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
-    SimulatorProcess sim(static_cast<std::size_t>(state.range(0)));
-    if (!sim.failure.empty()) {
-        state.SkipWithError(sim.failure.c_str());
+    const auto sim = simulator_for(state);
+    if (!sim) {
         return;
     }
     std::size_t rows = 0;
@@ -221,14 +229,12 @@ BENCHMARK(BM_KeystrokeToRowsPaced)
 // kept 0 copying every row into the host's strings (poll), 1 keeping them
 // (poll_kept); `release_us` is what giving kept rows back costs afterwards.
 void BM_ReadyPoll(benchmark::State& state) {
-    const Host* host = tessaly::bench::plugin();
+    const Host* host = tessaly::bench::plugin(state);
     if (host == nullptr) {
-        state.SkipWithError("cannot load ../lib/libtessaly.so");
         return;
     }
-    SimulatorProcess sim(static_cast<std::size_t>(state.range(0)));
-    if (!sim.failure.empty()) {
-        state.SkipWithError(sim.failure.c_str());
+    const auto sim = simulator_for(state);
+    if (!sim) {
         return;
     }
     const bool kept = state.range(1) == 1;

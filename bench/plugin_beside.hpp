@@ -41,6 +41,15 @@ inline const host::Host* plugin() {
     return host;
 }
 
+// The same for a benchmark, which fails, saying so, when it does not load.
+inline const host::Host* plugin(benchmark::State& state) {
+    const host::Host* host = plugin();
+    if (host == nullptr) {
+        state.SkipWithError("cannot load ../lib/libtessaly.so");
+    }
+    return host;
+}
+
 // Each iteration types "fire" once and keeps the heap peak of the one worker
 // it starts; the counters give it whole and per byte of a `reply_bytes` reply.
 // The host must have searched once already, so pools are warm.
