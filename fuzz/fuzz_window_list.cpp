@@ -118,16 +118,17 @@ bool read_today(std::string_view reply, std::vector<WindowView>& windows, Window
     return true;
 }
 
-// The reply read the two ways a reader can go: the same answer, field for field.
-void expect_same_both_ways(std::string_view reply, WindowSchema schema) {
+// The reply read from the token index `way` and by the document reader
+// alone: the same answer, field for field.
+void expect_same_as_document(std::string_view reply, WindowSchema schema,
+                             tessaly::compositor::ReadWay way) {
     using tessaly::compositor::ReadWay;
     std::string padded(reply);
     padded.append(simdjson::SIMDJSON_PADDING, ' ');
     simdjson::ondemand::parser walked_parser;
     simdjson::ondemand::parser document_parser;
-    auto walked = tessaly::compositor::parse_padded_window_list(walked_parser, padded.data(),
-                                                                reply.size(), padded.size(), schema,
-                                                                nullptr, ReadWay::TokensFirst);
+    auto walked = tessaly::compositor::parse_padded_window_list(
+        walked_parser, padded.data(), reply.size(), padded.size(), schema, nullptr, way);
     auto document = tessaly::compositor::parse_padded_window_list(
         document_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
         ReadWay::DocumentOnly);
@@ -165,8 +166,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WindowList kept;
     const bool strict_ok = read(reply, WindowSchema::Classic, strict);
     const bool today_ok = read_today(reply, today, kept);
-    expect_same_both_ways(reply, WindowSchema::Classic);
-    expect_same_both_ways(reply, WindowSchema::Current);
+    for (auto schema : {WindowSchema::Classic, WindowSchema::Current}) {
+        for (auto way : {tessaly::compositor::ReadWay::TokensFirst,
+                         tessaly::compositor::ReadWay::TokensWindowByWindow}) {
+            expect_same_as_document(reply, schema, way);
+        }
+    }
     if (strict_ok) {
         expect(today_ok && today.size() == strict.size());
         for (std::size_t i = 0; i < strict.size(); ++i) {

@@ -57,8 +57,17 @@ class ListReading {
     Result<BorrowedWindows, CompositorError> run(simdjson::ondemand::parser& parser,
                                                  std::size_t capacity,
                                                  ReadWay way = ReadWay::TokensFirst) {
-        if (way == ReadWay::TokensFirst) {
-            switch (walk_list(parser, capacity)) {
+        if (way != ReadWay::DocumentOnly) {
+            // In pieces first; a reply the pieces cannot be told apart in
+            // (a '}' ',' '{' in a string, or inside a window) walked whole.
+            const std::size_t piece =
+                way == ReadWay::TokensWindowByWindow ? std::size_t{1} : READ_PIECE_BYTES;
+            Walked walked = walk_list(parser, capacity, piece);
+            if (walked == Walked::NotPlain && pieces_ > 1) {
+                start_again();
+                walked = walk_list(parser, capacity, size_);
+            }
+            switch (walked) {
                 case Walked::Read:
                     return std::move(out_);
                 case Walked::Cancelled:
@@ -208,50 +217,112 @@ class ListReading {
     // the cancel signal.
     static constexpr std::uint32_t CANCEL_CHECK_STEPS = 4096;
     std::uint32_t steps_ = 0;
+    // How many pieces the last walk indexed.
+    std::size_t pieces_ = 0;
 
     enum class Walked { Read, Cancelled, NotPlain };
 
-    Walked walk_list(simdjson::ondemand::parser& parser, std::size_t capacity) {
+    // The reply is indexed a piece at a time, each piece ending with a
+    // window, so the parser's index (four bytes for every byte it indexes)
+    // stays small, and in the cache while it is walked. `piece` is how many
+    // bytes a piece takes before it ends at the next window's end.
+    Walked walk_list(simdjson::ondemand::parser& parser, std::size_t capacity, std::size_t piece) {
         // Nothing to walk; and a parser that has never read a reply makes
         // its index only when asked for room.
         if (size_ == 0) {
             return Walked::NotPlain;
         }
-        auto raw = parser.iterate_raw(simdjson::padded_string_view(data_, size_, capacity));
-        if (raw.error()) {
-            return Walked::NotPlain;
-        }
-        TokenWalk walk(data_, size_, std::move(raw).value_unsafe());
-        walk_ = &walk;
-        const Walked walked = walk_windows(walk);
-        walk_ = nullptr;
-        return walked;
-    }
-
-    Walked walk_windows(TokenWalk& walk) {
-        if (!walk.take('[')) {
-            return Walked::NotPlain;
-        }
         out_.windows.reserve(size_ / 512 + 1);
-        if (!walk.take(']')) {
-            do {
-                if (is_raised(cancel_)) {
-                    return Walked::Cancelled;
-                }
-                // Copied from a blank one: clearing a window in place takes
-                // a string instruction whose start-up costs more than this.
-                static constexpr WindowView BLANK{};
-                out_.windows.push_back(BLANK);
-                if (!self().walk_window(walk, out_.windows.back())) {
-                    return is_raised(cancel_) ? Walked::Cancelled : Walked::NotPlain;
-                }
-                if (!self().keeps(out_.windows.back())) {
-                    out_.windows.pop_back();
-                }
-            } while (walk.take(','));
-            if (!walk.take(']')) {
+        pieces_ = 0;
+        const char* const end = data_ + size_;
+        for (const char* start = data_;;) {
+            const char* const cut = piece_end(start, end, piece);
+            const auto length = static_cast<std::size_t>(cut - start);
+            // Room for pieces somewhat longer than this one, so the index
+            // is not made again for each.
+            if (parser.capacity() < length &&
+                parser.allocate(std::max(length, std::min(piece + piece / 2, size_)),
+                                parser.max_depth())) {
                 return Walked::NotPlain;
             }
+            ++pieces_;
+            auto raw = parser.iterate_raw(simdjson::padded_string_view(
+                start, length, capacity - static_cast<std::size_t>(start - data_)));
+            if (raw.error()) {
+                return Walked::NotPlain;
+            }
+            TokenWalk walk(start, length, std::move(raw).value_unsafe());
+            walk_ = &walk;
+            const Walked walked = walk_windows(walk, start == data_, cut == end);
+            walk_ = nullptr;
+            if (walked != Walked::Read || cut == end) {
+                return walked;
+            }
+            start = cut;
+        }
+    }
+
+    // Where the piece starting at `start` ends: at the end of the first
+    // window to end `piece` bytes or more on, as far as the bytes tell (a
+    // '}', a comma, a '{', blanks between), or at the reply's end. Told
+    // wrong, by a string holding those, the piece ends in that string, which
+    // the structural pass refuses; so a wrong guess costs a reading again,
+    // never a wrong answer.
+    static const char* piece_end(const char* start, const char* end, std::size_t piece) noexcept {
+        if (static_cast<std::size_t>(end - start) <= piece) {
+            return end;
+        }
+        for (const char* p = start + piece;
+             (p = static_cast<const char*>(std::memchr(p, '}', end - p))) != nullptr; ++p) {
+            const char* q = skip_blanks(p + 1, end);
+            if (q != end && *q == ',') {
+                q = skip_blanks(q + 1, end);
+                if (q != end && *q == '{') {
+                    return p + 1;
+                }
+            }
+        }
+        return end;
+    }
+
+    static const char* skip_blanks(const char* p, const char* end) noexcept {
+        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+            ++p;
+        }
+        return p;
+    }
+
+    // The windows of one piece. The first opens the list; each after it
+    // starts with the comma before its first window; the last closes the
+    // list, and the others end with a window.
+    Walked walk_windows(TokenWalk& walk, bool first, bool last) {
+        if (first) {
+            if (!walk.take('[')) {
+                return Walked::NotPlain;
+            }
+            if (last && walk.take(']')) {
+                return walk.at_end() ? Walked::Read : Walked::NotPlain;
+            }
+        } else if (!walk.take(',')) {
+            return Walked::NotPlain;
+        }
+        do {
+            if (is_raised(cancel_)) {
+                return Walked::Cancelled;
+            }
+            // Copied from a blank one: clearing a window in place takes
+            // a string instruction whose start-up costs more than this.
+            static constexpr WindowView BLANK{};
+            out_.windows.push_back(BLANK);
+            if (!self().walk_window(walk, out_.windows.back())) {
+                return is_raised(cancel_) ? Walked::Cancelled : Walked::NotPlain;
+            }
+            if (!self().keeps(out_.windows.back())) {
+                out_.windows.pop_back();
+            }
+        } while (walk.take(','));
+        if (last && !walk.take(']')) {
+            return Walked::NotPlain;
         }
         return walk.at_end() ? Walked::Read : Walked::NotPlain;
     }

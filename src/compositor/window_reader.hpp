@@ -21,7 +21,13 @@ namespace tessaly::compositor {
 // plainly, then, should it not be, by the document reader that names any
 // fault; or by that reader alone, which answers the same for every reply
 // (the tests hold the two against each other).
-enum class ReadWay { TokensFirst, DocumentOnly };
+// TokensWindowByWindow reads as TokensFirst does, but indexes the reply one
+// window at a time, as a large reply is indexed in pieces.
+enum class ReadWay { TokensFirst, TokensWindowByWindow, DocumentOnly };
+
+// How many bytes of a reply the token index is made for at a time, about
+// fifty windows: a reply is indexed and read piece by piece.
+inline constexpr std::size_t READ_PIECE_BYTES = std::size_t{32} << 10;
 
 // What the reader makes of one reply. Its text is borrowed from the reply,
 // which must outlive it, or from `decoded`.

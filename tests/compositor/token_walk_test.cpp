@@ -1,6 +1,7 @@
-// A reply read from the token index, where it is written plainly, must be
-// read exactly as the document reader alone reads it: the same windows with
-// the same fields, or the same failure at the same place. Held against each
+// A reply read from the token index, where it is written plainly, whole or
+// window by window, must be read exactly as the document reader alone reads
+// it: the same windows with the same fields, or the same failure at the same
+// place. Held against each
 // other over edge cases, the simulator's lists, and every one-byte change of
 // a window in both shapes.
 
@@ -64,9 +65,13 @@ std::string reading(const std::string& reply, WindowSchema schema, ReadWay way) 
 
 void expect_same_reading(const std::string& reply) {
     for (auto schema : {WindowSchema::Classic, WindowSchema::Current}) {
-        EXPECT_EQ(reading(reply, schema, ReadWay::TokensFirst),
-                  reading(reply, schema, ReadWay::DocumentOnly))
-            << (schema == WindowSchema::Classic ? "strict" : "today's") << " reading of " << reply;
+        const std::string document = reading(reply, schema, ReadWay::DocumentOnly);
+        for (auto way : {ReadWay::TokensFirst, ReadWay::TokensWindowByWindow}) {
+            EXPECT_EQ(reading(reply, schema, way), document)
+                << (schema == WindowSchema::Classic ? "strict" : "today's")
+                << (way == ReadWay::TokensFirst ? "" : ", window by window,") << " reading of "
+                << reply;
+        }
     }
 }
 
@@ -148,6 +153,17 @@ TEST(TokenWalk, ReadsEdgeCasesAsTheDocumentReaderDoes) {
         "[" + with(R"("focusHistoryID": 2)", R"("focusHistoryID": "2")") + "]",
         "[" + with(R"("focusHistoryID": 2)", R"("focusHistoryID": 9223372036854775808)") + "]",
         "[[\"0xa\"]]",
+        // What ends a window, seen where none ends: in a string, in a value
+        // nobody reads, in a workspace; and windows parted by blanks.
+        "[" + with(R"("title": "~/src")", R"("title": "a},{b")") + "," + WINDOW + "]",
+        "[" + with(R"("title": "~/src")", R"("title": "a} , {")") + "," + WINDOW + "]",
+        "[" + with(R"("tags": [])", R"("tags": [{"a": 1},{"b": 2}])") + "," + WINDOW + "]",
+        "[" + with(R"("name": "three"})", R"("name": "three", "m": [{}, {}]})") + "," + WINDOW +
+            "]",
+        "[" + WINDOW + " \n ,\t\r\n" + WINDOW + " , " + WINDOW + "]",
+        "[" + WINDOW + ",{" + WINDOW + "]",
+        "[" + WINDOW + "," + WINDOW + "}," + WINDOW + "]",
+        "[" + WINDOW + "," + WINDOW + ",{}]",
     };
     for (const std::string& reply : cases) {
         expect_same_reading(reply);
@@ -157,8 +173,26 @@ TEST(TokenWalk, ReadsEdgeCasesAsTheDocumentReaderDoes) {
 TEST(TokenWalk, ReadsTheSimulatorsListsAsTheDocumentReaderDoes) {
     for (auto schema : {sim::Schema::Classic, sim::Schema::Current}) {
         for (auto kinds : {sim::WindowKinds::Common, sim::WindowKinds::RealSession}) {
-            expect_same_reading(sim::generate_clients_json(40, 7, schema, kinds));
+            // Some three times the bytes the index is made for at once.
+            expect_same_reading(sim::generate_clients_json(150, 7, schema, kinds));
         }
+    }
+}
+
+// A large reply written plainly is indexed in pieces, not whole: the index
+// holds four bytes for every byte it is made for.
+TEST(TokenWalk, IndexesALargeReplyInPieces) {
+    for (auto schema : {sim::Schema::Classic, sim::Schema::Current}) {
+        const WindowSchema read_as =
+            schema == sim::Schema::Classic ? WindowSchema::Classic : WindowSchema::Current;
+        std::string reply = sim::generate_clients_json(3000, 7, schema);
+        const std::size_t size = reply.size();
+        reply.append(simdjson::SIMDJSON_PADDING, ' ');
+        simdjson::ondemand::parser parser;
+        auto read = parse_padded_window_list(parser, reply.data(), size, reply.size(), read_as);
+        ASSERT_TRUE(read.ok()) << read.error().detail;
+        EXPECT_GT(read.value().windows.size(), 2000u);
+        EXPECT_LT(parser.capacity(), size / 16) << "a reply of " << size << " bytes";
     }
 }
 
