@@ -1,8 +1,9 @@
 #pragma once
 // What reading a window list needs, shared by every search: a JSON parser and
 // the buffer its reply is received into, both sized by the replies they have
-// served. A parser's buffers are several times the size of the reply it last
-// read; making them afresh for every keystroke (each search runs on a new
+// served. A parser's buffers are several times the size of what it indexes
+// at once: a piece of a reply, or a whole reply that could not be read in
+// pieces. Making them afresh for every keystroke (each search runs on a new
 // thread) would cost more than the reading itself.
 
 #include <simdjson.h>
@@ -37,8 +38,8 @@ class ReaderLease {
 
 // How many readers the pool keeps at most, and the most reply bytes their
 // parsers and buffers may be sized for together: a reader that would take the
-// pool past either is released instead. A parser holds about six bytes per
-// reply byte, most of them never touched.
+// pool past either is released instead. A parser holds about six bytes for
+// each byte it indexes at once, most of them never touched.
 inline constexpr std::size_t POOLED_PARSERS = 4;
 inline constexpr std::size_t POOLED_CAPACITY = std::size_t{16} << 20;
 
