@@ -1,6 +1,7 @@
 // The window-list reader against simdjson's own DOM parse of the same bytes
 // (which validates them and builds nothing we keep: our floor), and the bare
-// exchange with the in-process simulator.
+// exchange with the in-process simulator; and a reply that misleads the
+// reader's cutting into pieces.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -8,6 +9,8 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "compositor-sim/simulator.hpp"
 #include "compositor/compositor.hpp"
@@ -56,6 +59,22 @@ void BM_WindowListParseCurrentShape(benchmark::State& state) {
         tessaly::compositor::WindowSchema::Current);
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
+
+// The same, every title starting with "},{", which looks like the end of a
+// window to the reader that cuts a reply into pieces. Such a reply is read
+// whole after a piece has proved the guess wrong: this is what the wrong
+// guess costs, against BM_WindowListParseCurrentShape.
+void BM_WindowListParseDecoyCuts(benchmark::State& state) {
+    std::string reply =
+        clients_reply(static_cast<std::size_t>(state.range(0)), tessaly::sim::Schema::Current);
+    static constexpr std::string_view TITLE = "\"title\": \"";
+    for (std::size_t at = reply.find(TITLE); at != std::string::npos;
+         at = reply.find(TITLE, at + TITLE.size())) {
+        reply.insert(at + TITLE.size(), "},{");
+    }
+    parse_repeatedly(state, reply, tessaly::compositor::WindowSchema::Current);
+}
+BENCHMARK(BM_WindowListParseDecoyCuts)->Arg(1000)->Arg(10000);
 
 void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
     const simdjson::padded_string reply(bytes);

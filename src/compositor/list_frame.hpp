@@ -63,7 +63,7 @@ class ListReading {
             const std::size_t piece =
                 way == ReadWay::TokensWindowByWindow ? std::size_t{1} : READ_PIECE_BYTES;
             Walked walked = walk_list(parser, capacity, piece);
-            if (walked == Walked::NotPlain && pieces_ > 1) {
+            if (walked == Walked::NotPlain && !walked_whole_) {
                 start_again();
                 walked = walk_list(parser, capacity, size_);
             }
@@ -217,8 +217,8 @@ class ListReading {
     // the cancel signal.
     static constexpr std::uint32_t CANCEL_CHECK_STEPS = 4096;
     std::uint32_t steps_ = 0;
-    // How many pieces the last walk indexed.
-    std::size_t pieces_ = 0;
+    // Whether the piece the last walk ended in was the whole reply.
+    bool walked_whole_ = false;
 
     enum class Walked { Read, Cancelled, NotPlain };
 
@@ -230,14 +230,15 @@ class ListReading {
         // Nothing to walk; and a parser that has never read a reply makes
         // its index only when asked for room.
         if (size_ == 0) {
+            walked_whole_ = true;
             return Walked::NotPlain;
         }
         out_.windows.reserve(size_ / 512 + 1);
-        pieces_ = 0;
         const char* const end = data_ + size_;
         for (const char* start = data_;;) {
             const char* const cut = piece_end(start, end, piece);
             const auto length = static_cast<std::size_t>(cut - start);
+            walked_whole_ = length == size_;
             // Room for pieces somewhat longer than this one, so the index
             // is not made again for each.
             if (parser.capacity() < length &&
@@ -245,7 +246,6 @@ class ListReading {
                                 parser.max_depth())) {
                 return Walked::NotPlain;
             }
-            ++pieces_;
             auto raw = parser.iterate_raw(simdjson::padded_string_view(
                 start, length, capacity - static_cast<std::size_t>(start - data_)));
             if (raw.error()) {
