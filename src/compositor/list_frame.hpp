@@ -267,13 +267,32 @@ class ListReading {
     // '}', a comma, a '{', blanks between), or at the reply's end. Told
     // wrong, by a string holding those, the piece ends in that string, which
     // the structural pass refuses; so a wrong guess costs a reading again,
-    // never a wrong answer.
+    // never a wrong answer. The compositor writes each window's '}' at the
+    // start of a line, where no string can hold it (a string holds no raw
+    // line break), so such an end is looked for first, a little way on.
     static const char* piece_end(const char* start, const char* end, std::size_t piece) noexcept {
         if (static_cast<std::size_t>(end - start) <= piece) {
             return end;
         }
-        for (const char* p = start + piece;
-             (p = static_cast<const char*>(std::memchr(p, '}', end - p))) != nullptr; ++p) {
+        const char* const from = start + piece;
+        const char* const near = from + std::min(static_cast<std::size_t>(end - from), 2 * piece);
+        if (const char* cut = window_end(from, near, end, true)) {
+            return cut;
+        }
+        const char* cut = window_end(from, end, end, false);
+        return cut != nullptr ? cut : end;
+    }
+
+    // Just past the first '}' in [from, to) that a comma and a '{' follow
+    // (blanks between, up to `end`), with `own_line` only one that starts a
+    // line; null when there is none.
+    static const char* window_end(const char* from, const char* to, const char* end,
+                                  bool own_line) noexcept {
+        for (const char* p = from;
+             (p = static_cast<const char*>(std::memchr(p, '}', to - p))) != nullptr; ++p) {
+            if (own_line && p[-1] != '\n') {
+                continue;
+            }
             const char* q = skip_blanks(p + 1, end);
             if (q != end && *q == ',') {
                 q = skip_blanks(q + 1, end);
@@ -282,7 +301,7 @@ class ListReading {
                 }
             }
         }
-        return end;
+        return nullptr;
     }
 
     static const char* skip_blanks(const char* p, const char* end) noexcept {

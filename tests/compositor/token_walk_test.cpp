@@ -180,19 +180,30 @@ TEST(TokenWalk, ReadsTheSimulatorsListsAsTheDocumentReaderDoes) {
 }
 
 // A large reply written plainly is indexed in pieces, not whole: the index
-// holds four bytes for every byte it is made for.
+// holds four bytes for every byte it is made for. Titles that hold what
+// looks like the end of a window ("},{") do not change that.
 TEST(TokenWalk, IndexesALargeReplyInPieces) {
     for (auto schema : {sim::Schema::Classic, sim::Schema::Current}) {
-        const WindowSchema read_as =
-            schema == sim::Schema::Classic ? WindowSchema::Classic : WindowSchema::Current;
-        std::string reply = sim::generate_clients_json(3000, 7, schema);
-        const std::size_t size = reply.size();
-        reply.append(simdjson::SIMDJSON_PADDING, ' ');
-        simdjson::ondemand::parser parser;
-        auto read = parse_padded_window_list(parser, reply.data(), size, reply.size(), read_as);
-        ASSERT_TRUE(read.ok()) << read.error().detail;
-        EXPECT_GT(read.value().windows.size(), 2000u);
-        EXPECT_LT(parser.capacity(), size / 16) << "a reply of " << size << " bytes";
+        for (bool decoys : {false, true}) {
+            const WindowSchema read_as =
+                schema == sim::Schema::Classic ? WindowSchema::Classic : WindowSchema::Current;
+            std::string reply = sim::generate_clients_json(3000, 7, schema);
+            const std::string title = "\"title\": \"";
+            for (std::size_t at = reply.find(title); decoys && at != std::string::npos;
+                 at = reply.find(title, at)) {
+                at += title.size();
+                reply.insert(at, "},{");
+            }
+            const std::size_t size = reply.size();
+            reply.append(simdjson::SIMDJSON_PADDING, ' ');
+            simdjson::ondemand::parser parser;
+            auto read = parse_padded_window_list(parser, reply.data(), size, reply.size(), read_as);
+            ASSERT_TRUE(read.ok()) << read.error().detail;
+            EXPECT_GT(read.value().windows.size(), 2000u);
+            EXPECT_EQ(read.value().windows[5].title.substr(0, decoys ? 3 : 0), decoys ? "},{" : "");
+            EXPECT_LT(parser.capacity(), size / 16)
+                << "a reply of " << size << " bytes" << (decoys ? " with decoys" : "");
+        }
     }
 }
 
