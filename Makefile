@@ -11,7 +11,7 @@ DEMO_TARGETS = tessaly tessaly-host tessaly-sim
 # What the real compositor's guest runs.
 GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 
-.PHONY: all build test package bench compare-fzf compare-pick demo real-compositor sanitize fuzz fuzz-smoke audit clean \
+.PHONY: all build test package bench compare-fzf compare-pick floor-ratios demo real-compositor sanitize fuzz fuzz-smoke audit clean \
 	dist distribution-build arch-package
 
 all: build
@@ -64,6 +64,11 @@ compare-pick:
 	@scripts/install-deps compare-pick
 	@$(MAKE) --no-print-directory build
 	bench/compare-pick build/bin/tessaly-pick
+
+floor-ratios:
+	@scripts/install-deps floor-ratios
+	@$(MAKE) --no-print-directory build
+	bench/floor-ratios build/bin/tessaly-bench
 
 # Reuses build/ when it is there; otherwise configures it without the tests,
 # which the demo needs neither built nor installed.
