@@ -1,6 +1,6 @@
 // The window-list reader against simdjson's own DOM parse of the same bytes
 // (which validates them and builds nothing we keep: our floor), and the bare
-// exchange with the in-process simulator; and a reply that misleads the
+// exchange with the in-process simulator; and replies that mislead the
 // reader's cutting into pieces.
 
 #include <benchmark/benchmark.h>
@@ -75,6 +75,21 @@ void BM_WindowListParseDecoyCuts(benchmark::State& state) {
     parse_repeatedly(state, reply, tessaly::compositor::WindowSchema::Current);
 }
 BENCHMARK(BM_WindowListParseDecoyCuts)->Arg(1000)->Arg(10000);
+
+// 1000 windows, the middle one's title 16 MiB of '}': each of them stops the
+// look for a piece's end. Against the same reply with a title of as many
+// 'x' (range 0).
+void BM_WindowListParseBraceTitle(benchmark::State& state) {
+    std::string reply = clients_reply(1000, tessaly::sim::Schema::Current);
+    static constexpr std::string_view TITLE = "\"title\": \"";
+    std::size_t at = 0;
+    for (int n = 0; n < 500; ++n) {
+        at = reply.find(TITLE, at) + TITLE.size();
+    }
+    reply.insert(at, std::size_t{16} << 20, state.range(0) == 1 ? '}' : 'x');
+    parse_repeatedly(state, reply, tessaly::compositor::WindowSchema::Current);
+}
+BENCHMARK(BM_WindowListParseBraceTitle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
     const simdjson::padded_string reply(bytes);

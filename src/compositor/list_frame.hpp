@@ -264,45 +264,60 @@ class ListReading {
 
     // Where the piece starting at `start` ends: at the end of the first
     // window to end `piece` bytes or more on, as far as the bytes tell (a
-    // '}', a comma, a '{', blanks between), or at the reply's end. Told
-    // wrong, by a string holding those, the piece ends in that string, which
-    // the structural pass refuses; so a wrong guess costs a reading again,
-    // never a wrong answer. The compositor writes each window's '}' at the
-    // start of a line, where no string can hold it (a string holds no raw
-    // line break), so such an end is looked for first, a little way on.
+    // '}', a comma, a '{', blanks between), or at the reply's end when none
+    // ends within LOOK_AHEAD bytes or MOST_BRACES '}'. Told wrong, by a
+    // string holding those, the piece ends in that string, which the
+    // structural pass refuses; so a wrong guess costs a reading again, never
+    // a wrong answer. A window holds a few '}' (its workspace's, its own); a
+    // title of a million of them would otherwise stop the look at each.
     static const char* piece_end(const char* start, const char* end, std::size_t piece) noexcept {
         if (static_cast<std::size_t>(end - start) <= piece) {
             return end;
         }
         const char* const from = start + piece;
-        const char* const near = from + std::min(static_cast<std::size_t>(end - from), 2 * piece);
-        if (const char* cut = window_end(from, near, end, true)) {
-            return cut;
+        const char* const far =
+            from + std::min(static_cast<std::size_t>(end - from), std::max(2 * piece, LOOK_AHEAD));
+        const char* p = from;
+        for (unsigned braces = 0; braces != MOST_BRACES; ++braces, ++p) {
+            p = static_cast<const char*>(std::memchr(p, '}', static_cast<std::size_t>(far - p)));
+            if (p == nullptr) {
+                break;
+            }
+            if (ends_window(p + 1, end)) {
+                return p[-1] == '\n' ? p + 1 : own_line_end(p + 1, end, p + 1);
+            }
         }
-        const char* cut = window_end(from, end, end, false);
-        return cut != nullptr ? cut : end;
+        return end;
     }
 
-    // Just past the first '}' in [from, to) that a comma and a '{' follow
-    // (blanks between, up to `end`), with `own_line` only one that starts a
-    // line; null when there is none.
-    static const char* window_end(const char* from, const char* to, const char* end,
-                                  bool own_line) noexcept {
+    // The compositor writes each window's '}' at the start of a line, where
+    // no string can hold it (a string holds no raw line break): the first
+    // such end within a few windows of `from`, else `otherwise`.
+    static const char* own_line_end(const char* from, const char* end,
+                                    const char* otherwise) noexcept {
+        const char* const far = from + std::min(static_cast<std::size_t>(end - from), NEAR_BYTES);
         for (const char* p = from;
-             (p = static_cast<const char*>(std::memchr(p, '}', to - p))) != nullptr; ++p) {
-            if (own_line && p[-1] != '\n') {
-                continue;
-            }
-            const char* q = skip_blanks(p + 1, end);
-            if (q != end && *q == ',') {
-                q = skip_blanks(q + 1, end);
-                if (q != end && *q == '{') {
-                    return p + 1;
-                }
+             (p = static_cast<const char*>(std::memchr(p, '\n', far - p))) != nullptr; ++p) {
+            if (p + 1 != end && p[1] == '}' && ends_window(p + 2, end)) {
+                return p + 2;
             }
         }
-        return nullptr;
+        return otherwise;
     }
+
+    // Whether a comma and a '{' stand at `p`, blanks around the comma.
+    static bool ends_window(const char* p, const char* end) noexcept {
+        p = skip_blanks(p, end);
+        if (p == end || *p != ',') {
+            return false;
+        }
+        p = skip_blanks(p + 1, end);
+        return p != end && *p == '{';
+    }
+
+    static constexpr std::size_t LOOK_AHEAD = std::size_t{64} << 10;
+    static constexpr unsigned MOST_BRACES = 64;
+    static constexpr std::size_t NEAR_BYTES = std::size_t{8} << 10;
 
     static const char* skip_blanks(const char* p, const char* end) noexcept {
         while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
