@@ -73,6 +73,11 @@ struct FaultCase {
     // during the row. Only rows whose behaviour is small say so: a large
     // reply built by the row itself already raised the peak before it starts.
     size_t rss_growth_below_mib = 0;
+    // Tens of megabytes of reply. ThreadSanitizer shadows each byte the
+    // exchange writes and copies the buffer as it grows (see
+    // mapped_bytes.cpp): on two busy cores such an exchange outlasts the 5 s
+    // read bound, so these rows run in every other build only.
+    bool large_reply = false;
 };
 
 Behaviour plain(std::function<void(Behaviour&)> change = {}) {
@@ -150,19 +155,19 @@ const FaultCase CASES[] = {
      Action::Search, std::nullopt, std::string(SOCKET_WORDS) + "InvalidUtf8(", 3000ms},
     {"FiftyMegabyteReply", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.clients_json = fifty_megabytes(); }); }, Action::Search,
-     1, "", 20000ms},
+     1, "", 20000ms, 0, true},
     {"OneByteAtATime", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.chunk_bytes = 1; }); }, Action::Search, 0, "", 5000ms},
     {"FocusRefused", Setup::Simulated, [] { return plain(); }, Action::Focus, std::nullopt,
      "Sed: DispatchRejected(", 3000ms},
     {"ListReplyAtTheBound", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.clients_json = list_of_exactly(LIST_BOUND); }); },
-     Action::Search, 1, "", 20000ms},
+     Action::Search, 1, "", 20000ms, 0, true},
     {"ListReplyOneBytePastTheBound", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.clients_json = list_of_exactly(LIST_BOUND + 1); }); },
      Action::Search, std::nullopt,
      std::string(SOCKET_WORDS) + "SocketIo(the reply is larger than the bound of 67108864 bytes",
-     5500ms},
+     5500ms, 0, true},
     {"AcknowledgementAtTheBound", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.raw_reply = std::string(ACKNOWLEDGEMENT_BOUND, 'k'); }); },
      Action::Focus, std::nullopt, "Sed: DispatchRejected(\"kkkk", 3000ms},
@@ -238,6 +243,9 @@ class FaultMatrix : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultMatrix, EndsInTimeWithItsOutcome) {
     const FaultCase& c = GetParam();
+    if (c.large_reply && tessaly::test::THREAD_SANITIZER) {
+        GTEST_SKIP() << "tens of megabytes of reply outlast the read bound under ThreadSanitizer";
+    }
     Simulator sim;
     std::string dead_dir;
     std::optional<ForeignServer> foreign;
