@@ -73,10 +73,11 @@ struct FaultCase {
     // during the row. Only rows whose behaviour is small say so: a large
     // reply built by the row itself already raised the peak before it starts.
     size_t rss_growth_below_mib = 0;
-    // Tens of megabytes of reply. ThreadSanitizer shadows each byte the
-    // exchange writes and copies the buffer as it grows (see
-    // mapped_bytes.cpp): on two busy cores such an exchange outlasts the 5 s
-    // read bound, so these rows run in every other build only.
+    // Tens of megabytes of reply, or a flood up to the 64 MiB bound.
+    // ThreadSanitizer shadows each byte the exchange writes and copies the
+    // buffer as it grows (see mapped_bytes.cpp): on two busy cores such an
+    // exchange outlasts the 5 s read bound, so these rows run in every other
+    // build only.
     bool large_reply = false;
 };
 
@@ -182,7 +183,7 @@ const FaultCase CASES[] = {
      [] { return plain([](Behaviour& b) { b.fault = Fault::Flood; }); }, Action::Search,
      std::nullopt,
      std::string(SOCKET_WORDS) + "SocketIo(the reply is larger than the bound of 67108864 bytes",
-     5500ms, 300},
+     5500ms, 300, true},
     {"EndlessAcknowledgement", Setup::Simulated,
      [] { return plain([](Behaviour& b) { b.fault = Fault::Flood; }); }, Action::Focus,
      std::nullopt, "Sed: SocketIo(the reply is larger than the bound of 4096 bytes", 5500ms, 300},
