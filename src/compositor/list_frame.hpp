@@ -319,8 +319,10 @@ class ListReading {
     static constexpr unsigned MOST_BRACES = 64;
     static constexpr std::size_t NEAR_BYTES = std::size_t{8} << 10;
 
+    // skip_json_space stopped at `end`: a piece's last '}' may be followed
+    // by nothing but blanks, and the padding after them.
     static const char* skip_blanks(const char* p, const char* end) noexcept {
-        while (p != end && (*p == ' ' || *p == '\n' || *p == '\r' || *p == '\t')) {
+        while (p != end && is_json_space(*p)) {
             ++p;
         }
         return p;
