@@ -1,10 +1,10 @@
 #include "compositor/parser_pool.hpp"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 
+#include "core/free_memory.hpp"
 #include "core/spare_pool.hpp"
 
 namespace tessaly::compositor {
@@ -23,13 +23,7 @@ std::size_t parser_bytes(const ReplyReader& reader) noexcept {
 }
 
 bool memory_allows(const ReplyReader& reader) noexcept {
-    const long pages = ::sysconf(_SC_AVPHYS_PAGES);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0) {
-        return false;
-    }
-    const auto available = static_cast<std::size_t>(pages) * static_cast<std::size_t>(page);
-    return parser_bytes(reader) <= available / LARGE_READER_HEADROOM;
+    return parser_bytes(reader) <= free_memory() / LARGE_READER_HEADROOM;
 }
 
 // Never destroyed: a search may still be giving back its reader while the

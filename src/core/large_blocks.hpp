@@ -2,8 +2,9 @@
 // An allocator for containers that may grow large (a reply's windows): blocks
 // of LARGE_BLOCK_BYTES and more are mapped for themselves and go back to the
 // system when freed, like MappedBytes, but for a few of those freed, up to
-// KEPT_BLOCK_BYTES in all, kept for the next ones asked for; smaller ones
-// come from the heap as usual, where they cost no system call.
+// KEPT_BLOCK_BYTES in all, kept for the next ones asked for (and one longer
+// block, while memory is plentiful); smaller ones come from the heap as
+// usual, where they cost no system call.
 
 #include <cstddef>
 #include <memory>
@@ -17,7 +18,14 @@ namespace detail {
 void* map_block(std::size_t bytes);
 // The same, or null when the system refuses.
 void* try_map_block(std::size_t bytes) noexcept;
-void unmap_block(void* block, std::size_t bytes) noexcept;
+
+// Whether a block longer than KEPT_BLOCK_BYTES may be kept, apart from the
+// others, while the system has memory to spare many times over: for a list
+// that the next search will need again, not for memory handed to the host.
+enum class LongBlock { GoesBack, MayStay };
+
+void unmap_block(void* block, std::size_t bytes,
+                 LongBlock long_block = LongBlock::GoesBack) noexcept;
 }  // namespace detail
 
 template <class T>
@@ -39,7 +47,7 @@ struct LargeBlocks {
     void deallocate(T* p, std::size_t n) noexcept {
         const std::size_t bytes = n * sizeof(T);
         if (bytes >= LARGE_BLOCK_BYTES) {
-            detail::unmap_block(p, bytes);
+            detail::unmap_block(p, bytes, detail::LongBlock::MayStay);
             return;
         }
         std::allocator<T>().deallocate(p, n);

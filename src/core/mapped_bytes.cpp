@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "core/fatal.hpp"
+#include "core/free_memory.hpp"
 
 namespace tessaly {
 
@@ -137,25 +138,73 @@ bool keep(void* block, std::size_t pages) noexcept {
     return false;
 }
 
+// One block too long for the slots (the list of some 30,000 windows and
+// more) waits apart, as the parser pool keeps a large reader, while free
+// memory is LONG_BLOCK_HEADROOM times its length or more. Without it each
+// search of so large a reply faults in every page of its list afresh: some
+// 6,000 pages at 100,000 windows.
+constexpr std::size_t LONG_BLOCK_HEADROOM = 8;
+std::atomic<void*> kept_long_block{nullptr};
+
+bool memory_spares(std::size_t bytes) noexcept {
+    return bytes <= free_memory() / LONG_BLOCK_HEADROOM;
+}
+
+void* take_long(std::size_t pages) noexcept {
+    void* block = kept_long_block.exchange(nullptr, std::memory_order_acquire);
+    if (block == nullptr) {
+        return nullptr;
+    }
+    const std::size_t held = length_of_kept(block);
+    if (!fits(held, pages)) {
+        void* empty = nullptr;
+        if (!kept_long_block.compare_exchange_strong(empty, block, std::memory_order_acq_rel)) {
+            ::munmap(block, held);
+        }
+        return nullptr;
+    }
+    if (held > pages) {
+        ::munmap(static_cast<char*>(block) + pages, held - pages);
+    }
+    return block;
+}
+
+// Keeps `block` of `pages` in place of the long block kept before, if any:
+// the newest is the likeliest to fit the next search.
+void keep_long(void* block, std::size_t pages) noexcept {
+    std::memcpy(block, &pages, sizeof pages);
+    if (void* older = kept_long_block.exchange(block, std::memory_order_acq_rel)) {
+        ::munmap(older, length_of_kept(older));
+    }
+}
+
 }  // namespace
 
 void* map_block(std::size_t bytes) {
     const std::size_t pages = whole_pages(bytes);
-    void* block = take_kept(pages);
+    void* block = pages > KEPT_BLOCK_BYTES ? take_long(pages) : take_kept(pages);
     return block != nullptr ? block : map_pages(pages);
 }
 
 void* try_map_block(std::size_t bytes) noexcept {
     const std::size_t pages = whole_pages(bytes);
-    if (void* block = take_kept(pages)) {
+    if (void* block = pages > KEPT_BLOCK_BYTES ? take_long(pages) : take_kept(pages)) {
         return block;
     }
     void* p = ::mmap(nullptr, pages, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
-void unmap_block(void* block, std::size_t bytes) noexcept {
+void unmap_block(void* block, std::size_t bytes, LongBlock long_block) noexcept {
     const std::size_t pages = whole_pages(bytes);
+    if (pages > KEPT_BLOCK_BYTES) {
+        if (long_block == LongBlock::MayStay && memory_spares(pages)) {
+            keep_long(block, pages);
+        } else {
+            ::munmap(block, pages);
+        }
+        return;
+    }
     if (kept_bytes.fetch_add(pages, std::memory_order_relaxed) + pages <= KEPT_BLOCK_BYTES) {
         std::memcpy(block, &pages, sizeof pages);
         if (keep(block, pages)) {

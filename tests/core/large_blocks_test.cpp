@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -88,6 +89,52 @@ TEST(LargeBlocks, AListsBlockOutlastsTheSmallerOnesGivenBackAfterIt) {
             EXPECT_TRUE(holds_what_was_written(rows, 9));
         }
     }
+}
+
+std::size_t free_memory() {
+    return static_cast<std::size_t>(::sysconf(_SC_AVPHYS_PAGES)) *
+           static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+constexpr std::size_t LONG_LIST_BYTES = std::size_t{25} << 20;
+
+// The list of 100,000 windows takes some 25 MB, more than the 8 MiB kept for
+// smaller blocks. While memory is plentiful, its block waits for the next
+// search's list and comes back with its pages (6,400 of 4 KiB).
+TEST(LargeBlocks, AListPastEightMebibytesComesBackWithItsPagesWhileMemoryIsPlentiful) {
+    if (free_memory() < 16 * LONG_LIST_BYTES) {
+        GTEST_SKIP() << "the long block is kept only while free memory is many times its length";
+    }
+    for (int search = 0; search < 3; ++search) {
+        const long before = page_faults_of_this_thread();
+        EXPECT_TRUE(holds_what_was_written(LONG_LIST_BYTES / sizeof(std::uint64_t), 5));
+        const long faults = page_faults_of_this_thread() - before;
+        if (search > 0) {
+            EXPECT_LT(faults, 64) << "search " << search;
+        }
+    }
+}
+
+// Memory handed to the host (its rows) goes back to the system when the host
+// gives it back, however long: the next block that long is mapped afresh.
+TEST(LargeBlocks, ALongBlockGivenBackForGoodIsNotKept) {
+    using tessaly::detail::map_block;
+    using tessaly::detail::unmap_block;
+    auto touch = [](void* block) {
+        auto* bytes = static_cast<volatile char*>(block);
+        for (std::size_t at = 0; at < LONG_LIST_BYTES; at += 4096) {
+            bytes[at] = 1;
+        }
+    };
+    void* rows = map_block(LONG_LIST_BYTES);
+    touch(rows);
+    unmap_block(rows, LONG_LIST_BYTES);
+    const long before = page_faults_of_this_thread();
+    void* next = map_block(LONG_LIST_BYTES);
+    touch(next);
+    const long faults = page_faults_of_this_thread() - before;
+    unmap_block(next, LONG_LIST_BYTES);
+    EXPECT_GT(faults, 6000);
 }
 
 }  // namespace
