@@ -60,6 +60,10 @@ void BM_WindowListParseCurrentShape(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
 
+// Where a window's title starts, just past this, in a reply as the
+// simulator writes it.
+constexpr std::string_view TITLE = "\"title\": \"";
+
 // The same, every title starting with "},{", which looks like the end of a
 // window to the reader that cuts a reply into pieces. Such a reply is read
 // whole after a piece has proved the guess wrong: this is what the wrong
@@ -67,7 +71,6 @@ BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
 void BM_WindowListParseDecoyCuts(benchmark::State& state) {
     std::string reply =
         clients_reply(static_cast<std::size_t>(state.range(0)), tessaly::sim::Schema::Current);
-    static constexpr std::string_view TITLE = "\"title\": \"";
     for (std::size_t at = reply.find(TITLE); at != std::string::npos;
          at = reply.find(TITLE, at + TITLE.size())) {
         reply.insert(at + TITLE.size(), "},{");
@@ -81,7 +84,6 @@ BENCHMARK(BM_WindowListParseDecoyCuts)->Arg(1000)->Arg(10000);
 // 'x' (range 0).
 void BM_WindowListParseBraceTitle(benchmark::State& state) {
     std::string reply = clients_reply(1000, tessaly::sim::Schema::Current);
-    static constexpr std::string_view TITLE = "\"title\": \"";
     std::size_t at = 0;
     for (int n = 0; n < 500; ++n) {
         at = reply.find(TITLE, at) + TITLE.size();

@@ -284,7 +284,7 @@ class ListReading {
                 break;
             }
             if (ends_window(p + 1, end)) {
-                return p[-1] == '\n' ? p + 1 : own_line_end(p + 1, end, p + 1);
+                return p[-1] == '\n' ? p + 1 : own_line_end(p + 1, end);
             }
         }
         return end;
@@ -292,9 +292,8 @@ class ListReading {
 
     // The compositor writes each window's '}' at the start of a line, where
     // no string can hold it (a string holds no raw line break): the first
-    // such end within a few windows of `from`, else `otherwise`.
-    static const char* own_line_end(const char* from, const char* end,
-                                    const char* otherwise) noexcept {
+    // such end within a few windows of `from`, else `from` itself.
+    static const char* own_line_end(const char* from, const char* end) noexcept {
         const char* const far = from + std::min(static_cast<std::size_t>(end - from), NEAR_BYTES);
         for (const char* p = from;
              (p = static_cast<const char*>(std::memchr(p, '\n', far - p))) != nullptr; ++p) {
@@ -302,7 +301,7 @@ class ListReading {
                 return p + 2;
             }
         }
-        return otherwise;
+        return from;
     }
 
     // Whether a comma and a '{' stand at `p`, blanks around the comma.

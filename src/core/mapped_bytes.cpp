@@ -87,6 +87,16 @@ void put_back(std::atomic<void*>& slot, void* block, std::size_t held) noexcept 
     }
 }
 
+// A kept block of `held` bytes, handed out for `pages`. Unmapping the tail
+// keeps the start where it is, and the block exactly as long as its owner
+// will say when it gives it back.
+void* cut_to(void* block, std::size_t held, std::size_t pages) noexcept {
+    if (held > pages) {
+        ::munmap(static_cast<char*>(block) + pages, held - pages);
+    }
+    return block;
+}
+
 // A kept block for `pages`, cut to that length, or null.
 void* take_kept(std::size_t pages) noexcept {
     for (std::atomic<void*>& slot : kept_blocks) {
@@ -100,12 +110,7 @@ void* take_kept(std::size_t pages) noexcept {
             continue;
         }
         kept_bytes.fetch_sub(held, std::memory_order_relaxed);
-        // Unmapping the tail keeps the start where it is, and the block
-        // exactly as long as its owner will say when it gives it back.
-        if (held > pages) {
-            ::munmap(static_cast<char*>(block) + pages, held - pages);
-        }
-        return block;
+        return cut_to(block, held, pages);
     }
     return nullptr;
 }
@@ -163,10 +168,7 @@ void* take_long(std::size_t pages) noexcept {
         }
         return nullptr;
     }
-    if (held > pages) {
-        ::munmap(static_cast<char*>(block) + pages, held - pages);
-    }
-    return block;
+    return cut_to(block, held, pages);
 }
 
 // Keeps `block` of `pages` in place of the long block kept before, if any:
