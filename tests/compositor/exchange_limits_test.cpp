@@ -12,6 +12,7 @@
 
 #include "compositor/compositor.hpp"
 #include "support/compositor.hpp"
+#include "support/environment.hpp"
 #include "support/foreign_server.hpp"
 
 namespace tessaly::compositor {
@@ -120,13 +121,18 @@ TEST_F(ExchangeLimits, FocusAcknowledgementPastFourKibibytesIsSocketIo) {
     EXPECT_EQ(refused.error().kind, CompositorErrorKind::DispatchRejected);
     EXPECT_EQ(refused.error().detail.size(), 4096u);
 
+    // A login's runtime directory, with no socket of this instance: the
+    // failure names it after the place it tried.
+    const test::EmptyDirectory runtime;
+    const test::ScopedVariable session("XDG_RUNTIME_DIR", runtime.path());
     behave(raw(std::string(4097, 'k')));
     auto failed = focus_window(WindowSelector::process_id(1));
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().kind, CompositorErrorKind::SocketIo);
     EXPECT_EQ(failed.error().debug(),
               "SocketIo(the reply is larger than the bound of 4096 bytes (os error 90) at " +
-                  sim_->socket_path() + ")");
+                  sim_->socket_path() + "; no socket at " + runtime.path() + "/hypr/" +
+                  sim_->signature() + "/.socket.sock)");
 }
 
 TEST_F(ExchangeLimits, UncheckedReplyIsHandedOverWithItsInvalidBytes) {

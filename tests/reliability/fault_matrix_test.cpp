@@ -26,6 +26,7 @@
 #include "compositor-sim/simulator.hpp"
 #include "compositor/window_list.hpp"
 #include "host.hpp"
+#include "support/environment.hpp"
 #include "support/foreign_server.hpp"
 #include "support/plugin_host.hpp"
 #include "support/sanitizers.hpp"
@@ -374,6 +375,9 @@ TEST(FaultMatrixTyping, HungCompositorUnderFastTypingHoldsFewThreads) {
     sim.set_behaviour(plain([](Behaviour& b) { b.fault = Fault::NeverAnswer; }));
     ASSERT_TRUE(sim.start().ok());
     setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
+    // A login session's runtime directory, with nothing in it.
+    const tessaly::test::EmptyDirectory runtime;
+    const tessaly::test::ScopedVariable session("XDG_RUNTIME_DIR", runtime.path());
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
 
     const long threads_before = status_field("Threads");
@@ -404,8 +408,11 @@ TEST(FaultMatrixTyping, HungCompositorUnderFastTypingHoldsFewThreads) {
     ASSERT_EQ(last.state, PollState::Ready);
     EXPECT_TRUE(last.rows.empty());
     // Only the search nobody superseded says why it found nothing, and where.
+    // The login's runtime directory holds no socket of this instance, and
+    // the failure says so.
     EXPECT_EQ(err, std::string(SOCKET_WORDS) + "SocketIo(read timed out after 5000 ms (os error 110) at " +
-                       sim.socket_path() + ")\n");
+                       sim.socket_path() + "; no socket at " + runtime.path() + "/hypr/" +
+                       sim.signature() + "/.socket.sock)\n");
     RecordProperty("peak_threads", std::to_string(peak_threads));
     RecordProperty("peak_descriptors", std::to_string(peak_descriptors));
     std::printf("%zu keystrokes in 10 s: threads %ld before, at most %ld; descriptors %zu before, "
