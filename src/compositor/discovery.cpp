@@ -1,6 +1,7 @@
 #include "compositor/discovery.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,16 +56,27 @@ std::string tmp_instance_file(std::string_view signature, std::string_view file_
     return instance_file("/tmp/hypr/", signature, file_name);
 }
 
-std::optional<std::string> current_socket_path(std::string_view signature) {
+std::optional<std::string> runtime_directory() {
     const char* runtime_dir = std::getenv("XDG_RUNTIME_DIR");
-    // A relative directory would name a different place from every working
-    // directory the host happens to be in.
-    if (runtime_dir == nullptr || runtime_dir[0] != '/') {
+    // A launcher started by a service or with a cleared environment has no
+    // XDG_RUNTIME_DIR while its user's compositor serves where the login
+    // manager put the runtime directory.
+    if (runtime_dir == nullptr || runtime_dir[0] == '\0') {
+        return "/run/user/" + std::to_string(::getuid());
+    }
+    if (runtime_dir[0] != '/') {
         return std::nullopt;
     }
-    std::string directory = runtime_dir;
-    directory += "/hypr/";
-    return instance_file(directory, signature, CONTROL_SOCKET);
+    return std::string(runtime_dir);
+}
+
+std::optional<std::string> current_socket_path(std::string_view signature) {
+    auto directory = runtime_directory();
+    if (!directory) {
+        return std::nullopt;
+    }
+    *directory += "/hypr/";
+    return instance_file(*directory, signature, CONTROL_SOCKET);
 }
 
 std::string SocketPlace::event_socket_path() const {

@@ -1,9 +1,11 @@
 #pragma once
 // Where the compositor's control socket is. Releases up to v0.39 serve it
 // under /tmp/hypr/<signature>/; today's serve it under
-// $XDG_RUNTIME_DIR/hypr/<signature>/. The runtime directory is the user's
-// own (mode 0700), while /tmp is shared with every user, where anyone may
-// make /tmp/hypr first: so the runtime directory's socket wins whenever it
+// $XDG_RUNTIME_DIR/hypr/<signature>/, and their own hyprctl looks under
+// /run/user/<uid>/hypr/ when that variable is unset, where a login manager
+// makes the runtime directory. The runtime directory is the user's own
+// (mode 0700), while /tmp is shared with every user, where anyone may make
+// /tmp/hypr first: so the runtime directory's socket wins whenever it
 // exists, and /tmp decides only when the user's own place has nothing.
 
 #include <optional>
@@ -23,8 +25,15 @@ Result<std::string, CompositorError> instance_signature();
 // "/tmp/hypr/" + `signature` + "/" + `file_name`: the specified place.
 std::string tmp_instance_file(std::string_view signature, std::string_view file_name);
 
-// "$XDG_RUNTIME_DIR/hypr/" + `signature` + "/.socket.sock", or none when
-// XDG_RUNTIME_DIR is unset or not an absolute path. Reads the variable afresh.
+// The runtime directory the compositor's socket is looked for under:
+// XDG_RUNTIME_DIR when it is an absolute path; /run/user/<uid> (this
+// process's real user) when it is unset or empty, as hyprctl does; none when
+// it is a relative path, which would name a different place from every
+// working directory the host happens to be in. Reads the variable afresh.
+std::optional<std::string> runtime_directory();
+
+// runtime_directory() + "/hypr/" + `signature` + "/.socket.sock", or none
+// when there is no runtime directory.
 std::optional<std::string> current_socket_path(std::string_view signature);
 
 // Which place the socket was found at. It also says how the compositor writes
@@ -32,7 +41,7 @@ std::optional<std::string> current_socket_path(std::string_view signature);
 enum class SocketLocation {
     // "/tmp/hypr/<signature>/.socket.sock"
     Classic,
-    // "$XDG_RUNTIME_DIR/hypr/<signature>/.socket.sock"
+    // "<runtime directory>/hypr/<signature>/.socket.sock"
     Current,
 };
 
@@ -48,9 +57,9 @@ struct SocketPlace {
     std::string event_socket_path() const;
 };
 
-// The runtime directory's socket when XDG_RUNTIME_DIR is absolute and a file
-// exists at its path, whatever answers there; the /tmp place otherwise. Reads
-// XDG_RUNTIME_DIR afresh; connects to nothing.
+// The runtime directory's socket when a file exists at its path, whatever
+// answers there; the /tmp place otherwise. Reads XDG_RUNTIME_DIR afresh;
+// connects to nothing.
 SocketPlace locate_socket(std::string_view signature);
 
 // The path of the control socket a request uses now (locate_socket for the

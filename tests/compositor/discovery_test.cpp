@@ -1,6 +1,7 @@
 // Where a request finds the compositor: the runtime directory's socket
-// whenever it exists there, the /tmp place otherwise, and a failure that
-// names the places it looked at.
+// whenever it exists there (XDG_RUNTIME_DIR's, or /run/user/<uid> when it is
+// unset), the /tmp place otherwise, and a failure that names the places it
+// looked at.
 
 #include <stdlib.h>
 #include <sys/socket.h>
@@ -33,8 +34,12 @@ enum class Runtime {
     Serving,   // a compositor serves under the runtime directory
     NoSocket,  // an absolute runtime directory without the instance's socket
     Stale,     // the socket file of a compositor that was killed
+    // XDG_RUNTIME_DIR unset or empty, with or without a compositor serving
+    // under /run/user/<uid>, where a login manager makes the directory.
     Unset,
     Empty,
+    UnsetServing,
+    EmptyServing,
     // The runtime directory's name relative to the working directory, which
     // would reach its compositor.
     Relative,
@@ -65,8 +70,14 @@ std::vector<Case> cases() {
         {"RuntimeSocketWinsOverARefusingTmpSocket", AtTmp::Refusing, Runtime::Serving, L::Current},
         {"RuntimeSocketWinsOverATmpPlainFile", AtTmp::NotADirectory, Runtime::Serving, L::Current},
         {"NoRuntimeSocketGoesToTmp", AtTmp::Serving, Runtime::NoSocket, L::Classic},
-        {"RuntimeDirectoryUnsetGoesToTmp", AtTmp::Serving, Runtime::Unset, L::Classic},
-        {"RuntimeDirectoryEmptyGoesToTmp", AtTmp::Serving, Runtime::Empty, L::Classic},
+        {"RuntimeDirectoryUnsetFindsTheLoginManagersPlace", AtTmp::Serving, Runtime::UnsetServing,
+         L::Current},
+        {"RuntimeDirectoryEmptyFindsTheLoginManagersPlace", AtTmp::Missing, Runtime::EmptyServing,
+         L::Current},
+        {"RuntimeDirectoryUnsetGoesToTmpWhenTheLoginManagersPlaceHasNothing", AtTmp::Serving,
+         Runtime::Unset, L::Classic},
+        {"RuntimeDirectoryEmptyGoesToTmpWhenTheLoginManagersPlaceHasNothing", AtTmp::Serving,
+         Runtime::Empty, L::Classic},
         {"RuntimeDirectoryRelativeGoesToTmp", AtTmp::Serving, Runtime::Relative, L::Classic},
         {"StaleRuntimeSocketIsFinal", AtTmp::Serving, Runtime::Stale, std::nullopt, ECONNREFUSED,
          L::Current},
@@ -76,12 +87,11 @@ std::vector<Case> cases() {
          L::Classic, true},
         {"TmpPlainFileNamesBoth", AtTmp::NotADirectory, Runtime::NoSocket, std::nullopt, ENOTDIR,
          L::Classic, true},
-        {"TmpLoopNamesBoth", AtTmp::Loop, Runtime::NoSocket, std::nullopt, ELOOP, L::Classic,
-         true},
+        {"TmpLoopNamesBoth", AtTmp::Loop, Runtime::NoSocket, std::nullopt, ELOOP, L::Classic, true},
         {"TmpRefusingNamesBoth", AtTmp::Refusing, Runtime::NoSocket, std::nullopt, ECONNREFUSED,
          L::Classic, true},
-        {"RuntimeDirectoryUnsetNamesTmpOnly", AtTmp::Missing, Runtime::Unset, std::nullopt, ENOENT,
-         L::Classic},
+        {"RuntimeDirectoryUnsetNamesTmpAndTheLoginManagersPlace", AtTmp::Missing, Runtime::Unset,
+         std::nullopt, ENOENT, L::Classic, true},
         {"RuntimeDirectoryRelativeNamesTmpOnly", AtTmp::Missing, Runtime::Relative, std::nullopt,
          ENOENT, L::Classic},
     };
@@ -132,7 +142,23 @@ class Discovery : public ::testing::TestWithParam<Case> {
     void arrange(const Case& c) {
         const std::string tmp_dir = "/tmp/hypr/" + signature_;
         switch (c.runtime) {
+            case Runtime::Unset:
+            case Runtime::Empty:
+            case Runtime::UnsetServing:
+            case Runtime::EmptyServing:
+                login_.emplace();
+                if (!login_->ready()) {
+                    GTEST_SKIP() << login_->path() << " can be neither found nor made here";
+                }
+                runtime_dir_ = login_->path();
+                break;
+            default:
+                break;
+        }
+        switch (c.runtime) {
             case Runtime::Serving:
+            case Runtime::UnsetServing:
+            case Runtime::EmptyServing:
             case Runtime::Relative: {
                 current_sim_ = std::make_unique<sim::Simulator>(
                     sim::SimulatorOptions{signature_, {}, {}, runtime_dir_});
@@ -175,9 +201,11 @@ class Discovery : public ::testing::TestWithParam<Case> {
                 ::setenv("XDG_RUNTIME_DIR", runtime_dir_.c_str(), 1);
                 break;
             case Runtime::Unset:
+            case Runtime::UnsetServing:
                 ::unsetenv("XDG_RUNTIME_DIR");
                 break;
             case Runtime::Empty:
+            case Runtime::EmptyServing:
                 ::setenv("XDG_RUNTIME_DIR", "", 1);
                 break;
             case Runtime::Relative: {
@@ -199,7 +227,8 @@ class Discovery : public ::testing::TestWithParam<Case> {
         const std::string tmp = "/tmp/hypr/" + signature_ + "/.socket.sock";
         const std::string tried = *c.tried == SocketLocation::Current ? runtime_socket() : tmp;
         EXPECT_NE(e.detail.find(" at " + tried), std::string::npos) << e.debug();
-        const bool named_runtime = e.detail.find("no socket at " + runtime_socket()) != std::string::npos;
+        const bool named_runtime =
+            e.detail.find("no socket at " + runtime_socket()) != std::string::npos;
         EXPECT_EQ(named_runtime, c.names_runtime_too) << e.debug();
         if (*c.tried == SocketLocation::Current) {
             EXPECT_EQ(e.detail.find(tmp), std::string::npos) << e.debug();
@@ -212,6 +241,8 @@ class Discovery : public ::testing::TestWithParam<Case> {
     std::size_t tmp_connections() const { return tmp_sim_ ? tmp_sim_->connection_count() : 0; }
 
     RuntimeDir runtime_;
+    std::optional<testing::LoginRuntimeDir> login_;
+    // The runtime directory the plugin looks under.
     std::string runtime_dir_;
     std::string signature_;
     std::filesystem::path saved_cwd_;
@@ -222,8 +253,11 @@ class Discovery : public ::testing::TestWithParam<Case> {
 TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsNamingWhereItLooked) {
     const Case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(arrange(c));
-    auto reply =
-        located_exchange(signature_, {"clients", RequestFlag::Json}, Deadline(), testing::list_options());
+    if (IsSkipped()) {
+        return;
+    }
+    auto reply = located_exchange(signature_, {"clients", RequestFlag::Json}, Deadline(),
+                                  testing::list_options());
     if (!c.answered) {
         ASSERT_FALSE(reply.ok()) << "answered from " << static_cast<int>(reply.value().location);
         EXPECT_EQ(reply.error().kind, CompositorErrorKind::SocketIo);
@@ -243,6 +277,9 @@ TEST_P(Discovery, RequestReachesTheRightPlaceOrFailsNamingWhereItLooked) {
 TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
     const Case& c = GetParam();
     ASSERT_NO_FATAL_FAILURE(arrange(c));
+    if (IsSkipped()) {
+        return;
+    }
     // No window is listed, so a reachable compositor refuses the focus.
     auto focused = focus_window(WindowSelector::process_id(7));
     ASSERT_FALSE(focused.ok());
@@ -288,8 +325,8 @@ TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
         RuntimeDir runtime;
         sim::Behaviour b;
         b.clients_json = sim::generate_clients_json(12, 3, row.written);
-        sim::Simulator simulator(sim::SimulatorOptions{
-            {}, {}, b, row.at_runtime_dir ? runtime.path() : std::string()});
+        sim::Simulator simulator(
+            sim::SimulatorOptions{{}, {}, b, row.at_runtime_dir ? runtime.path() : std::string()});
         ASSERT_TRUE(simulator.start().ok()) << row.name;
         ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
@@ -311,18 +348,22 @@ TEST(WindowSchemaByPlace, ReplyIsReadInTheShapeOfThePlaceThatAnswered) {
     }
 }
 
-TEST(DiscoveryPaths, RuntimeDirectoryIsReadAtEveryCallAndOnlyWhenAbsolute) {
+TEST(DiscoveryPaths, RuntimeDirectoryIsReadAtEveryCallAbsoluteOrTheLoginManagersWhenUnset) {
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1000", 1);
     EXPECT_EQ(current_socket_path("abc"), "/run/user/1000/hypr/abc/.socket.sock");
     ::setenv("XDG_RUNTIME_DIR", "/run/user/1001", 1);
     EXPECT_EQ(current_socket_path("abc"), "/run/user/1001/hypr/abc/.socket.sock");
     EXPECT_EQ(current_socket_path(""), "/run/user/1001/hypr//.socket.sock");
-    for (const char* relative : {"", "run/user/1000", "./run", "~/run"}) {
+    for (const char* relative : {"run/user/1000", "./run", "~/run"}) {
         ::setenv("XDG_RUNTIME_DIR", relative, 1);
         EXPECT_FALSE(current_socket_path("abc").has_value()) << '"' << relative << '"';
     }
+    // Unset or empty: where a login manager makes it, as hyprctl looks.
+    const std::string login = "/run/user/" + std::to_string(::getuid()) + "/hypr/abc/.socket.sock";
+    ::setenv("XDG_RUNTIME_DIR", "", 1);
+    EXPECT_EQ(current_socket_path("abc"), login);
     ::unsetenv("XDG_RUNTIME_DIR");
-    EXPECT_FALSE(current_socket_path("abc").has_value());
+    EXPECT_EQ(current_socket_path("abc"), login);
 }
 
 TEST(DiscoveryPaths, RuntimePathTooLongToAddressGivesTheTmpFailure) {
@@ -331,7 +372,8 @@ TEST(DiscoveryPaths, RuntimePathTooLongToAddressGivesTheTmpFailure) {
     // the address it could not build.
     const std::string signature = sim::fresh_signature();
     ::setenv("XDG_RUNTIME_DIR", ("/" + std::string(99, 'r')).c_str(), 1);
-    auto reply = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline(), testing::list_options());
+    auto reply = located_exchange(signature, {"clients", RequestFlag::Json}, Deadline(),
+                                  testing::list_options());
     ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_FALSE(reply.ok());
     EXPECT_EQ(reply.error().os_error, ENOENT) << reply.error().debug();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,9 @@ enum class Arrangement {
     TmpPrivate,          // /tmp/hypr/<signature> lets nobody in
     CompatibilityLink,   // /tmp/hypr/<signature> links to the runtime one
     LinkWithoutRuntime,  // the same, found through /tmp with XDG_RUNTIME_DIR unset
+    // XDG_RUNTIME_DIR unset, the socket where a login manager makes the
+    // runtime directory (/run/user/<uid>), another list at /tmp
+    LoginManagersPlace,
     StaleRuntimeSocket,  // a killed compositor's socket, and one serving at /tmp
 };
 
@@ -194,11 +198,20 @@ TEST_P(Places, TheUsersOwnPlaceDecidesWhenItHasTheSocket) {
     const std::string todays =
         sim::generate_clients_json(6, 2, sim::Schema::Current, sim::WindowKinds::RealSession);
     ConfigDir runtime("tessaly-runtime");
+    std::string runtime_base = runtime.path();
+    std::optional<compositor::testing::LoginRuntimeDir> login;
+    if (c.arrangement == Arrangement::LoginManagersPlace) {
+        login.emplace();
+        if (!login->ready()) {
+            GTEST_SKIP() << login->path() << " can be neither found nor made here";
+        }
+        runtime_base = login->path();
+    }
     sim::Behaviour b;
     b.clients_json = todays;
     const std::string signature = sim::fresh_signature();
     tmp_dir_ = "/tmp/hypr/" + signature;
-    const std::string runtime_dir = runtime.path() + "/hypr/" + signature;
+    const std::string runtime_dir = runtime_base + "/hypr/" + signature;
     std::unique_ptr<sim::Simulator> at_runtime;
     std::unique_ptr<sim::Simulator> at_tmp;
     if (c.arrangement == Arrangement::StaleRuntimeSocket) {
@@ -208,12 +221,13 @@ TEST_P(Places, TheUsersOwnPlaceDecidesWhenItHasTheSocket) {
         ASSERT_TRUE(at_tmp->start());
     } else {
         at_runtime =
-            std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature, {}, b, runtime.path()});
+            std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature, {}, b, runtime_base});
         ASSERT_TRUE(at_runtime->start());
     }
     std::filesystem::create_directories("/tmp/hypr");
     switch (c.arrangement) {
-        case Arrangement::BothServing: {
+        case Arrangement::BothServing:
+        case Arrangement::LoginManagersPlace: {
             sim::Behaviour other;
             other.clients_json = sim::generate_clients_json(3, 9);
             at_tmp = std::make_unique<sim::Simulator>(sim::SimulatorOptions{signature, {}, other});
@@ -235,7 +249,10 @@ TEST_P(Places, TheUsersOwnPlaceDecidesWhenItHasTheSocket) {
             break;
     }
     ::setenv("HYPRLAND_INSTANCE_SIGNATURE", signature.c_str(), 1);
-    if (c.arrangement != Arrangement::LinkWithoutRuntime) {
+    if (c.arrangement == Arrangement::LinkWithoutRuntime ||
+        c.arrangement == Arrangement::LoginManagersPlace) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+    } else {
         ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
     }
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
@@ -266,6 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"TmpPrivate", Arrangement::TmpPrivate, true},
                       PlaceCase{"CompatibilityLink", Arrangement::CompatibilityLink, true},
                       PlaceCase{"LinkWithoutRuntime", Arrangement::LinkWithoutRuntime, true},
+                      PlaceCase{"LoginManagersPlace", Arrangement::LoginManagersPlace, true},
                       PlaceCase{"StaleRuntimeSocket", Arrangement::StaleRuntimeSocket, false}),
     [](const auto& info) { return info.param.name; });
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -158,5 +159,28 @@ inline std::string signature_of_length(std::size_t length) {
     s.insert(0, length - s.size(), 'x');
     return s;
 }
+
+// The runtime directory a login manager makes for this user,
+// /run/user/<uid>, where a compositor serves when XDG_RUNTIME_DIR is unset.
+// Made (0700) when missing, and then left as a login manager leaves it:
+// tests that run at the same time may be serving in it. A test serves there
+// only on a fresh signature, so no session's socket is touched. `ready()` is
+// false where it can be neither found nor made (a user without a login
+// session, not root): such a test skips.
+class LoginRuntimeDir {
+  public:
+    LoginRuntimeDir() : path_("/run/user/" + std::to_string(::getuid())) {
+        ::mkdir("/run/user", 0755);
+        ::mkdir(path_.c_str(), 0700);
+        ready_ = ::access(path_.c_str(), W_OK | X_OK) == 0;
+    }
+
+    bool ready() const { return ready_; }
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+    bool ready_ = false;
+};
 
 }  // namespace tessaly::compositor::testing
