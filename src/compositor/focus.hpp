@@ -47,16 +47,21 @@ std::string focus_command_text(const WindowSelector& selector);
 std::string lua_focus_command_text(const WindowSelector& selector);
 
 // Part of a Lua-configured compositor's answer to a classic dispatch text.
+// Only a compositor reached at /tmp, the specified place, where a refusal is
+// otherwise final, is asked again in Lua on seeing it.
 inline constexpr std::string_view LUA_DISPATCH_NOTE =
     "dispatch in lua is a shorthand for hl.dispatch";
 
 // Sends the focus command on a fresh connection, wherever the compositor's
 // socket is found. Success only when the reply is exactly "ok"; any other
-// reply is DispatchRejected carrying it. A refusal that says the compositor
-// reads Lua is answered with one more request, the Lua form of the same
-// focus, on a fresh connection; its reply decides the same way. Every request
-// of the call shares `deadline`. Writes nothing itself (a missing signature
-// writes its own line).
+// reply is DispatchRejected carrying it. An instance not yet known to read
+// Lua gets the classic text; when a today's release refuses it (any reply
+// but "ok" from the runtime directory's socket, or at /tmp a reply holding
+// LUA_DISPATCH_NOTE), the Lua form of the same focus follows once on a fresh
+// connection, and its reply decides the same way. An instance (by its
+// signature) that has answered "ok" in Lua gets the Lua form first and only,
+// for as long as the plugin is loaded. Every request of the call shares
+// `deadline`. Writes nothing itself (a missing signature writes its own line).
 Result<Unit, CompositorError> focus_window(WindowSelector selector,
                                            const Deadline& deadline = Deadline());
 

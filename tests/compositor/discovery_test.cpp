@@ -291,13 +291,17 @@ TEST_P(Discovery, FocusDispatchFindsTheSamePlace) {
     }
     EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected)
         << focused.error().debug();
-    const std::vector<std::string> sent = {"j/dispatch focuswindow pid:7"};
+    // A release serving the runtime directory may read Lua: its refusal is
+    // followed by the Lua form; at /tmp a refusal is final.
+    const std::vector<std::string> at_tmp_sent = {"j/dispatch focuswindow pid:7"};
+    const std::vector<std::string> at_runtime_sent = {
+        "j/dispatch focuswindow pid:7", "j/dispatch hl.dsp.focus({ window = \"pid:7\" })"};
     const bool at_tmp = *c.answered == SocketLocation::Classic;
     if (current_sim_) {
-        EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : sent);
+        EXPECT_EQ(current_sim_->requests(), at_tmp ? std::vector<std::string>{} : at_runtime_sent);
     }
     if (tmp_sim_) {
-        EXPECT_EQ(tmp_sim_->requests(), at_tmp ? sent : std::vector<std::string>{});
+        EXPECT_EQ(tmp_sim_->requests(), at_tmp ? at_tmp_sent : std::vector<std::string>{});
     }
 }
 

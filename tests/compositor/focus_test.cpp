@@ -1,4 +1,10 @@
 #include "compositor/focus.hpp"
+
+#include <stdlib.h>
+
+#include <optional>
+
+#include "sim_clients.hpp"
 #include "support/compositor.hpp"
 
 namespace tessaly::compositor {
@@ -33,10 +39,18 @@ TEST(FocusCommand, LuaFormNamesTheSameWindowInAStringLiteral) {
 
 TEST(FocusCommand, OnlyZeroXAndHexDigitsMakeAnAddress) {
     const std::vector<std::pair<std::string, bool>> table = {
-        {"0x55d4a6e0b9c0", true}, {"0xABCDEF0123", true}, {"0x0", true},
-        {"0x", false},           {"55d4a6e0b9c0", false}, {"0X55", false},
-        {"0x55g", false},        {"0x55 ", false},        {" 0x55", false},
-        {"0x55\"", false},       {"", false},             {std::string("0x5\0", 4), false},
+        {"0x55d4a6e0b9c0", true},
+        {"0xABCDEF0123", true},
+        {"0x0", true},
+        {"0x", false},
+        {"55d4a6e0b9c0", false},
+        {"0X55", false},
+        {"0x55g", false},
+        {"0x55 ", false},
+        {" 0x55", false},
+        {"0x55\"", false},
+        {"", false},
+        {std::string("0x5\0", 4), false},
     };
     for (const auto& [address, valid] : table) {
         EXPECT_EQ(is_hex_address(address), valid) << '"' << address << '"';
@@ -78,7 +92,9 @@ constexpr std::string_view LUA_REFUSAL =
     " \u2192 Note: dispatch in lua is a shorthand for hl.dispatch(...), your syntax might need "
     "to be updated.";
 
-TEST_F(FocusWindow, TheLuaNoteGetsOneMoreRequestInLuaAndNoOtherReplyDoes) {
+// At /tmp, the specified place, a refusal is final unless it says the
+// compositor reads Lua.
+TEST_F(FocusWindow, AtTmpTheLuaNoteGetsOneMoreRequestInLuaAndNoOtherReplyDoes) {
     struct Case {
         std::string name;
         std::string reply;
@@ -103,6 +119,120 @@ TEST_F(FocusWindow, TheLuaNoteGetsOneMoreRequestInLuaAndNoOtherReplyDoes) {
         EXPECT_EQ(focused.error().detail, c.reply) << c.name;
         EXPECT_EQ(sim_->requests(), c.requests) << c.name;
     }
+}
+
+// A compositor serving under its runtime directory, as every release since
+// v0.40 does, configured as `language` says.
+class FocusAtRuntimeDir : public ::testing::Test {
+  protected:
+    static constexpr std::size_t WINDOWS = 12;
+
+    void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+
+    void serve(sim::ConfigLanguage language, std::optional<std::string> note = std::nullopt) {
+        sim::Behaviour b;
+        b.clients_json = sim::generate_clients_json(WINDOWS, 5, sim::Schema::Current);
+        b.config_language = language;
+        b.lua_note = std::move(note);
+        sim_ = std::make_unique<sim::Simulator>(sim::SimulatorOptions{{}, {}, b, dir_.path()});
+        auto started = sim_->start();
+        ASSERT_TRUE(started.ok()) << started.error();
+        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", sim_->signature().c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", dir_.path().c_str(), 1);
+    }
+
+    static std::uint32_t listed_pid() {
+        return static_cast<std::uint32_t>(sim::generated_pids(WINDOWS, 5, sim::Schema::Current)[7]);
+    }
+    static std::string classic(std::uint32_t pid) {
+        return "j/dispatch focuswindow pid:" + std::to_string(pid);
+    }
+    static std::string lua(std::uint32_t pid) {
+        return "j/dispatch hl.dsp.focus({ window = \"pid:" + std::to_string(pid) + "\" })";
+    }
+
+    testing::TempDir dir_;
+    std::unique_ptr<sim::Simulator> sim_;
+};
+
+// Today's releases word their refusal as they please: the Lua form follows
+// any refusal of the classic text there, and its reply is the answer.
+TEST_F(FocusAtRuntimeDir, AnyRefusalOfTheClassicTextIsFollowedByTheLuaFormOnce) {
+    struct Case {
+        std::string name;
+        sim::ConfigLanguage language;
+        std::optional<std::string> note;
+        bool listed;
+        bool classic_only;
+        // Empty: focused.
+        std::string refusal;
+    };
+    using sim::ConfigLanguage;
+    const std::vector<Case> cases = {
+        {"today's note", ConfigLanguage::Lua, std::nullopt, true, false, ""},
+        {"a reworded note", ConfigLanguage::Lua, " -> Hint: dispatchers are Lua calls now.", true,
+         false, ""},
+        {"no note at all", ConfigLanguage::Lua, "", true, false, ""},
+        {"Lua, window gone", ConfigLanguage::Lua, std::nullopt, false, false,
+         "hl.focus: window not found"},
+        {"classic configuration", ConfigLanguage::Classic, std::nullopt, true, true, ""},
+        {"classic configuration, window gone", ConfigLanguage::Classic, std::nullopt, false, false,
+         "unknown request"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(serve(c.language, c.note)) << c.name;
+        const std::uint32_t pid = c.listed ? listed_pid() : 4000000000u;
+        auto focused = focus_window(WindowSelector::process_id(pid));
+        EXPECT_EQ(focused.ok(), c.refusal.empty()) << c.name;
+        if (!focused.ok()) {
+            EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected) << c.name;
+            EXPECT_EQ(focused.error().detail, c.refusal) << c.name;
+        }
+        const std::vector<std::string> sent =
+            c.classic_only ? std::vector<std::string>{classic(pid)}
+                           : std::vector<std::string>{classic(pid), lua(pid)};
+        EXPECT_EQ(sim_->requests(), sent) << c.name;
+    }
+}
+
+TEST_F(FocusAtRuntimeDir, AnInstanceThatAnsweredInLuaIsAskedInLuaFirstAndOnly) {
+    ASSERT_NO_FATAL_FAILURE(serve(sim::ConfigLanguage::Lua, " -> reworded"));
+    const std::uint32_t pid = listed_pid();
+    ASSERT_TRUE(focus_window(WindowSelector::process_id(pid)).ok());
+    sim_->clear_requests();
+
+    // Every later choice costs one exchange, an address too; a refusal of the
+    // Lua form by an instance that reads Lua is final.
+    EXPECT_TRUE(focus_window(WindowSelector::process_id(pid)).ok());
+    EXPECT_FALSE(focus_window(WindowSelector::address("0xabc")).ok());
+    auto gone = focus_window(WindowSelector::process_id(4000000000u));
+    ASSERT_FALSE(gone.ok());
+    EXPECT_EQ(gone.error().detail, "hl.focus: window not found");
+    EXPECT_EQ(sim_->requests(),
+              (std::vector<std::string>{lua(pid),
+                                        "j/dispatch hl.dsp.focus({ window = \"address:0xabc\" })",
+                                        lua(4000000000u)}));
+
+    // Another instance, though configured the same, has not answered yet.
+    ASSERT_NO_FATAL_FAILURE(serve(sim::ConfigLanguage::Lua));
+    ASSERT_TRUE(focus_window(WindowSelector::process_id(pid)).ok());
+    EXPECT_EQ(sim_->requests(), (std::vector<std::string>{classic(pid), lua(pid)}));
+}
+
+// At /tmp a reworded note is a refusal like any other: one request, its
+// reply the answer, as the specified compositor's refusals are.
+TEST_F(FocusWindow, AtTmpARewordedNoteIsFinal) {
+    sim::Behaviour b;
+    b.clients_json = sim::generate_clients_json(12, 5);
+    b.config_language = sim::ConfigLanguage::Lua;
+    b.lua_note = " -> Hint: dispatchers are Lua calls now.";
+    behave(b);
+    const auto pid = static_cast<std::uint32_t>(sim::generated_pids(12, 5)[3]);
+    auto focused = focus_window(WindowSelector::process_id(pid));
+    ASSERT_FALSE(focused.ok());
+    EXPECT_EQ(focused.error().kind, CompositorErrorKind::DispatchRejected);
+    EXPECT_EQ(sim_->requests(),
+              std::vector<std::string>{"j/dispatch focuswindow pid:" + std::to_string(pid)});
 }
 
 TEST_F(FocusWindow, AnAddressThatCouldLeaveTheLuaStringIsNotSentInLua) {

@@ -290,6 +290,36 @@ TEST_P(LuaFocus, FirstReplyDecidesWhetherTheLuaFormFollows) {
 INSTANTIATE_TEST_SUITE_P(Cases, LuaFocus, ::testing::ValuesIn(lua_cases()),
                          [](const auto& info) { return info.param.name; });
 
+// Today's compositor configured in Lua, whose note about the classic text is
+// worded anew: the first choice is refused in the classic form and focused
+// in Lua; every later choice on that compositor is sent in Lua alone.
+TEST(TodaysLuaCompositor, ARewordedNoteStillFocusesAndLaterChoicesSpeakLuaFirst) {
+    ConfigDir runtime("tessaly-runtime");
+    sim::Behaviour b = listing(clients_json(session()));
+    b.config_language = sim::ConfigLanguage::Lua;
+    b.lua_note = " -> Hint: dispatchers are Lua functions in this release.";
+    sim::Simulator simulator(sim::SimulatorOptions{{}, {}, b, runtime.path()});
+    auto started = simulator.start();
+    ASSERT_TRUE(started) << started.error();
+    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+
+    Chosen first = choose(host, row("kitty: htop", 4242));
+    ASSERT_TRUE(first.selected) << first.selected.error();
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(simulator.requests(), (std::vector<std::string>{"j/clients", focus_request("4242"),
+                                                              lua_focus("pid:4242")}));
+
+    simulator.clear_requests();
+    Chosen second = choose(host, row("firefox: News", 100));
+    ASSERT_TRUE(second.selected) << second.selected.error();
+    EXPECT_EQ(second.err, "");
+    EXPECT_EQ(simulator.requests(),
+              (std::vector<std::string>{"j/clients", lua_focus("address:0x55004")}));
+    ::unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(HangingCompositor, CostsAChoiceOneBoundNotTwo) {
     sim::Simulator simulator;
     ASSERT_NO_FATAL_FAILURE(

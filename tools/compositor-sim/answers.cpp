@@ -183,7 +183,7 @@ class LuaFocusCall {
 
 // What Lua says about `return hl.dispatch(<text>)` when the text is a
 // classic dispatch: the chunk as Lua names it, then the compositor's note.
-std::string_view lua_syntax_error(std::string_view text, std::string& storage) {
+std::string_view lua_syntax_error(const Script& s, std::string_view text, std::string& storage) {
     std::string_view shown = text.substr(0, text.find('\n'));
     std::string_view near = shown.substr(0, shown.find(' '));
     if (near.size() < shown.size()) {
@@ -191,7 +191,8 @@ std::string_view lua_syntax_error(std::string_view text, std::string& storage) {
         near = near.substr(0, near.find_first_of(" :"));
     }
     storage = "[string \"return hl.dispatch(" + std::string(shown) + ")\"]:1: ')' expected near '" +
-              std::string(near) + "'\n\n" + std::string(LUA_NOTE);
+              std::string(near) + "'\n\n" +
+              std::string(s.behaviour.lua_note.value_or(std::string(LUA_NOTE)));
     return storage;
 }
 
@@ -201,7 +202,7 @@ std::string_view dispatch_answer(const Script& s, std::string_view text, std::st
         if (LuaFocusCall(text).parse(selector)) {
             return names_listed_window(s, selector) ? "ok" : LUA_NOT_FOUND;
         }
-        return lua_syntax_error(text, storage);
+        return lua_syntax_error(s, text, storage);
     }
     if (starts_with(text, FOCUS_DISPATCHER)) {
         return names_listed_window(s, text.substr(FOCUS_DISPATCHER.size())) ? "ok" : REFUSAL;

@@ -113,6 +113,9 @@ struct Behaviour {
     std::chrono::milliseconds latency{0};
     std::uint64_t seed = 1;
     ConfigLanguage config_language = ConfigLanguage::Classic;
+    // The note that a Lua configuration puts after a classic text's syntax
+    // error; none: the words of today's release. A release may reword it.
+    std::optional<std::string> lua_note;
 };
 
 struct SimulatorOptions {
