@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 #include "fuzzy/matcher.hpp"
 #include "support/readable.hpp"
+#include "support/sanitizers.hpp"
 
 namespace {
 
@@ -49,7 +51,9 @@ class Filter : public testing::Test {
         return run_from(args, in);
     }
 
-    Outcome run_from(const std::vector<std::string>& args, const fs::path& in) {
+    // `memory_limit` bounds the filter's address space (0: no bound).
+    Outcome run_from(const std::vector<std::string>& args, const fs::path& in,
+                     rlim_t memory_limit = 0) {
         const fs::path out = dir_ / "out";
         const fs::path err = dir_ / "err";
         std::vector<char*> argv;
@@ -62,6 +66,10 @@ class Filter : public testing::Test {
         argv.push_back(nullptr);
         const pid_t child = fork();
         if (child == 0) {
+            const rlimit limit{memory_limit, memory_limit};
+            if (memory_limit != 0 && setrlimit(RLIMIT_AS, &limit) != 0) {
+                _exit(127);
+            }
             const int fd_in = open(in.c_str(), O_RDONLY);
             const int fd_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int fd_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -79,7 +87,8 @@ class Filter : public testing::Test {
 
     // Runs the filter with `input` arriving through a pipe, a few kilobytes
     // at a time, as from another program.
-    Outcome run_through_pipe(const std::vector<std::string>& args, const std::string& input) {
+    Outcome run_through_pipe(const std::vector<std::string>& args, const std::string& input,
+                             rlim_t memory_limit = 0) {
         const fs::path fifo = dir_ / "pipe";
         if (mkfifo(fifo.c_str(), 0600) != 0) {
             return Outcome{-1, "", "mkfifo failed"};
@@ -95,7 +104,7 @@ class Filter : public testing::Test {
             }
             _exit(fd >= 0 ? 0 : 1);
         }
-        Outcome outcome = run_from(args, fifo);
+        Outcome outcome = run_from(args, fifo, memory_limit);
         int status = 0;
         waitpid(writer, &status, 0);
         fs::remove(fifo);
@@ -330,6 +339,19 @@ TEST_F(Filter, ALongLineThroughAPipe) {
     const Outcome r = run_through_pipe({"--scores", "fb"}, input);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, expected_output({long_line, "last fb"}, "fb", true));
+}
+
+TEST_F(Filter, ALineLongerThanTheMemoryItMayHaveIsAReadError) {
+    if (tessaly::test::ADDRESS_SANITIZER || tessaly::test::THREAD_SANITIZER) {
+        GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the bound";
+    }
+    // With 64 MiB of address space the block for a 96 MiB line cannot be
+    // had: the filter says so and exits as for any read error.
+    const std::string input = "foo bar\n" + std::string(96u << 20, 'x') + "\nlast fb\n";
+    const Outcome r = run_through_pipe({"fb"}, input, rlim_t{64} << 20);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(r.err, "tessaly-filter: cannot read standard input: Cannot allocate memory\n");
+    EXPECT_EQ(r.out, "foo bar\n");
 }
 
 TEST_F(Filter, ExitStatusLikeGrep) {

@@ -1,5 +1,6 @@
 #include "line_reader.hpp"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,11 +12,19 @@
 #include "core/utf8.hpp"
 
 namespace tessaly::filter {
+namespace {
+
+// What Linux lets an unprivileged process make a pipe's buffer by default
+// (/proc/sys/fs/pipe-max-size).
+constexpr int PIPE_BUFFER = 1 << 20;
+
+}  // namespace
 
 LineReader::LineReader(int fd, std::size_t block_size) : fd_(fd), window_(block_size) {
     struct stat st {};
+    const bool known = ::fstat(fd, &st) == 0;
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
+    if (known && S_ISREG(st.st_mode) && at >= 0 && st.st_size > at) {
         void* map = ::mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (map != MAP_FAILED) {
             ::madvise(map, static_cast<std::size_t>(st.st_size), MADV_SEQUENTIAL);
@@ -27,7 +36,16 @@ LineReader::LineReader(int fd, std::size_t block_size) : fd_(fd), window_(block_
             return;
         }
     }
-    block_.resize(block_size);
+    if (known && S_ISFIFO(st.st_mode)) {
+        // A pipe's buffer of a few pages lets the writer and the reader take
+        // turns thousands of times for every few megabytes; a larger one
+        // (as large as the system lets anyone ask) passes the bytes in a
+        // few long reads. Where it is refused the pipe works as it is.
+        ::fcntl(fd, F_SETPIPE_SZ, PIPE_BUFFER);
+    }
+    // A block that cannot be had now is asked for again at the first read,
+    // which fails then.
+    block_.grow_to(block_size);
     base_ = block_.data();
 }
 
@@ -105,10 +123,14 @@ bool LineReader::read_more(std::size_t& fresh) {
         candidate_ = static_cast<std::size_t>(-1);
     }
     if (end_ == block_.size()) {
-        block_.resize(block_.size() * 2);
+        if (!block_.grow_to(end_ == 0 ? window_ : end_ * 2)) {
+            error_ = ENOMEM;
+            return false;
+        }
         base_ = block_.data();
     }
     fresh = end_;
+    block_.prepare(end_);
     ssize_t got;
     do {
         got = ::read(fd_, block_.data() + end_, block_.size() - end_);

@@ -3,16 +3,16 @@
 // a view into the block, so reading allocates nothing per line. A regular file
 // is mapped and walked a window at a time, so its bytes are never copied; from
 // anything else (a pipe, a terminal) they are read into a block that grows
-// only for a line longer than any before it.
+// only for a line longer than any before it (read_block.hpp).
 //
 // Every complete line is checked for UTF-8 once, a window at a time while its
 // bytes are in the cache, just before the candidate scan passes over them.
 
 #include <cstddef>
 #include <string_view>
-#include <vector>
 
 #include "candidate_scan.hpp"
+#include "read_block.hpp"
 
 namespace tessaly::filter {
 
@@ -54,7 +54,7 @@ class LineReader {
     int fd_;
     CandidateScan* scan_ = nullptr;
     bool sampled_ = false;
-    std::vector<char> block_;
+    ReadBlock block_;
     const char* base_ = nullptr;  // the block, or the mapped file
     void* map_ = nullptr;
     std::size_t map_size_ = 0;
