@@ -189,6 +189,41 @@ TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
     EXPECT_EQ(lines[1], "  evil�[2J  evil: �]0;owned��1m�");
 }
 
+TEST_F(Drawing, HiddenControlsAreDrawnAsTessalyHostWritesThem) {
+    struct Case {
+        std::string title;
+        std::string drawn;
+    };
+    const Case cases[] = {
+        // Drawn raw, a terminal that does bidi would show "foo: exe.png".
+        {"foo: \u202Egnp.exe", "foo: \\u{202E}gnp.exe"},
+        {"\u2066x\u2069 \u200E\u200F\u061C", "\\u{2066}x\\u{2069} \\u{200E}\\u{200F}\\u{061C}"},
+        {"a\u202A\u202B\u202C\u202Db", "a\\u{202A}\\u{202B}\\u{202C}\\u{202D}b"},
+        {"csi\u009B" "6n next\u0085line", "csi\\u{009B}6n next\\u{0085}line"},
+        {"a\u2028b\u2029c", "a\\u{2028}b\\u{2029}c"},
+        {"joined\u200Dkept\u00A0too", "joined\u200Dkept\u00A0too"},
+    };
+    for (const Case& c : cases) {
+        const Listed rows = {window("x", c.title)};
+        for (const std::size_t current : {0, 1}) {  // highlighted and not
+            View view{"", 0, rows.views, current, 0, false, true, {}, -1};
+            const std::string drawing = draw(view, {1, 80});
+            EXPECT_EQ(lines_of(drawing)[1].substr(5, c.drawn.size()), c.drawn) << test::shown(c.title);
+            for (const char* control : {"\u061C", "\u200E", "\u200F", "\u2028", "\u2029", "\u202A",
+                                        "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067",
+                                        "\u2068", "\u2069", "\u0085", "\u009B"}) {
+                EXPECT_EQ(drawing.find(control), std::string::npos) << test::shown(c.title);
+            }
+        }
+    }
+    // The typed text and the plugin's words are drawn by the same rule.
+    const Listed none;
+    View view{"\u202Eab", 4, none.views, 0, 0, false, true, "said \u2067x", -1};
+    const auto lines = lines_of(draw(view, {2, 40}));
+    EXPECT_EQ(lines[0].substr(0, 12), "> \\u{202E}ab");
+    EXPECT_EQ(lines[1], "said \\u{2067}x");
+}
+
 TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
     const Listed rows;
     const std::string text = "abcdefghijklmnopqrstuvwxyz";

@@ -16,6 +16,7 @@
 //
 // Everything else, other UTF-8 characters included, is copied as it is.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ std::string escape_for_terminal(std::string_view text);
 
 // True for the characters above U+007F that escape_for_terminal escapes.
 bool is_hidden_control(char32_t c) noexcept;
+
+// How escape_for_terminal writes such a character ("\\u{202E}": plain ASCII,
+// one column a byte), or empty for any other character. The text lives as
+// long as the program, so a drawing may point into it.
+std::string_view hidden_control_escape(char32_t c) noexcept;
 
 // The length of the well-formed UTF-8 sequence at `text[at]` (1 to 4), with
 // its code point in `c`, or 0 when the bytes there are not one.

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <cwchar>
 
+#include "terminal_text.hpp"
+
 namespace tessaly::pick {
 namespace {
 
@@ -17,10 +19,8 @@ bool reads_utf8() {
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-// C1 controls pass the C library's width check in some locales, yet many
-// terminals act on them.
-bool steers_terminal(wchar_t c) {
-    return c < 0x20 || (c >= 0x7f && c < 0xa0);
+bool is_c0_control(wchar_t c) {
+    return c < 0x20 || c == 0x7f;
 }
 
 // Glyphs one after another, with the marks after each visible one kept to
@@ -81,7 +81,15 @@ Glyph glyph_at(std::string_view text, std::size_t at) {
     if (n == 0 || n > text.size() - at) {
         return {REPLACEMENT, 1, 1};  // a NUL, a broken byte or a cut sequence
     }
-    const int width = steers_terminal(c) ? -1 : ::wcwidth(c);
+    // C1 controls pass the C library's width check in some locales, yet many
+    // terminals act on them; the bidirectional controls take no room, yet
+    // reorder what follows ("\u202egnp.exe" drawn as "exe.png"). They are
+    // drawn as tessaly-host writes them, so the title can still be told.
+    if (const std::string_view escape = host::hidden_control_escape(static_cast<char32_t>(c));
+        !escape.empty()) {
+        return {escape, static_cast<int>(escape.size()), n};
+    }
+    const int width = is_c0_control(c) ? -1 : ::wcwidth(c);
     if (width < 0) {
         return {REPLACEMENT, 1, n};
     }

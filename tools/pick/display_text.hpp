@@ -17,14 +17,16 @@ namespace tessaly::pick {
 void use_utf8_characters();
 
 struct Glyph {
-    std::string_view bytes;  // what to draw: a slice of the text, or U+FFFD
-    int width = 0;           // columns it takes: 0, 1 or 2
+    std::string_view bytes;  // what to draw: a slice of the text, U+FFFD or an escape
+    int width = 0;           // columns it takes: 0, 1 or 2, an escape's length
     std::size_t length = 0;  // bytes of the text it stands for
 };
 
-// The character of `text` that starts at byte `at` (< text.size()). A control
-// character, a broken byte or a character the C library gives no width is
-// drawn as U+FFFD; a broken byte stands for itself alone.
+// The character of `text` that starts at byte `at` (< text.size()). A C1,
+// bidirectional or line-breaking control is drawn as tessaly-host writes it
+// (terminal_text.hpp: "\u{202E}"); another control character, a broken byte
+// or a character the C library gives no width as U+FFFD; a broken byte
+// stands for itself alone.
 Glyph glyph_at(std::string_view text, std::size_t at);
 
 // Characters that take no room (combining marks, joiners) drawn after one
