@@ -273,6 +273,50 @@ TEST_F(HostStatus, QueryWithNoCompositorIsAnErrorInThePluginsWords) {
         << run.err;
 }
 
+// A session of today's releases whose list holds a window the plugin
+// leaves out (a title that is a number): the plugin says so once, and the
+// list it read is still a good list.
+TEST(HostQuery, AListThatLeftAWindowOutIsStillAList) {
+    namespace windows = tessaly::search::testing_windows;
+    std::string runtime = testing::TempDir() + "tessaly-host-left-out-XXXXXX";
+    ASSERT_NE(::mkdtemp(runtime.data()), nullptr);
+    tessaly::sim::Behaviour listing;
+    listing.clients_json =
+        R"([{"address":"0x1","class":"kitty","title":"htop","pid":4242,"fullscreenClient":0},)"
+        R"({"address":"0x2","class":"foot","title":7,"pid":5,"fullscreenClient":0}])";
+    tessaly::sim::Simulator sim(tessaly::sim::SimulatorOptions{{}, {}, listing, runtime});
+    auto started = sim.start();
+    ASSERT_TRUE(started) << started.error();
+    const std::vector<std::string> environment = {"HYPRLAND_INSTANCE_SIGNATURE=" + sim.signature(),
+                                                  "XDG_RUNTIME_DIR=" + runtime};
+    const std::string said =
+        "A window without a usable \"title\" was left out of the hypr socket's list; later ones "
+        "are left out silently\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err_end;
+    };
+    const Case cases[] = {
+        {{"query", "ht"}, 0, "4242\tkitty\tkitty: htop\n", said},
+        {{"query", "firefox"}, 1, "", said},
+        {{"query", "--json", "firefox"}, 1, "[]\n", said},
+        {{"select", "--row", "0", "firefox"}, 1, "",
+         "tessaly-host: select: row 0 does not exist (0 rows)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"--plugin", TESSALY_PLUGIN_PATH});
+        const ProgramRun run = run_program(TESSALY_HOST_BINARY, args, environment);
+        EXPECT_EQ(run.status, c.status) << c.args.back() << "\n" << run.err;
+        EXPECT_EQ(run.out, c.out) << c.args.back();
+        EXPECT_TRUE(run.err.ends_with(c.err_end)) << c.args.back() << "\n" << run.err;
+    }
+    sim.stop();
+    std::filesystem::remove_all(runtime);
+}
+
 TEST_F(HostStatus, SelectOfARowThatIsNotThereFindsNothing) {
     const ProgramRun run = served({"select", "--row", "1", "ht"});
     EXPECT_EQ(run.status, 1);

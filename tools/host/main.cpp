@@ -47,8 +47,9 @@ int run(const Command& cmd) {
     StderrCapture plugin_said;
     auto rows = host.query(cmd.text, QUERY_TIMEOUT);
     // An empty search that the plugin spoke about is a compositor it could not
-    // reach; its message has gone to standard error already.
-    const bool unreachable = !plugin_said.finish().empty() && rows && rows.value().empty();
+    // reach (its message has gone to standard error already), unless all it
+    // said is that the list it read left windows out.
+    const bool unreachable = says_search_failed(plugin_said.finish()) && rows && rows.value().empty();
     if (!rows) {
         return failure("query: " + rows.error());
     }

@@ -53,4 +53,20 @@ std::string StderrCapture::finish() {
     return text;
 }
 
+bool says_search_failed(std::string_view words) {
+    constexpr std::string_view LEFT_OUT_START = "A window without a usable \"";
+    constexpr std::string_view LEFT_OUT_WORDS = "\" was left out of the hypr socket's list";
+    while (!words.empty()) {
+        const std::size_t end = words.find('\n');
+        const std::string_view line = words.substr(0, end);
+        words.remove_prefix(end == std::string_view::npos ? words.size() : end + 1);
+        const bool left_out =
+            line.starts_with(LEFT_OUT_START) && line.find(LEFT_OUT_WORDS) != std::string_view::npos;
+        if (!line.empty() && !left_out) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace tessaly::host

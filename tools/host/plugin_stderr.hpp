@@ -5,6 +5,7 @@
 // is its message on standard error, which the host reads to tell the two apart.
 
 #include <string>
+#include <string_view>
 
 namespace tessaly::host {
 
@@ -25,5 +26,12 @@ class StderrCapture {
     int saved_ = -1;
     int file_ = -1;
 };
+
+// Whether the plugin's words during a search say more than that windows were
+// left out of the list: a search that found nothing and said so had no list
+// to search. The line about windows the list could not hold ("A window
+// without a usable \"title\" was left out of the hypr socket's list; ...")
+// comes with a list that was read, and says nothing about its rows.
+bool says_search_failed(std::string_view words);
 
 }  // namespace tessaly::host

@@ -1,0 +1,43 @@
+// Which words of the plugin tell tessaly-host that a search had no list.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin_stderr.hpp"
+#include "support/readable.hpp"
+
+namespace tessaly::host {
+namespace {
+
+TEST(PluginWords, OnlyTheLeftOutNoticeLeavesTheSearchGood) {
+    const std::string left_out =
+        "A window without a usable \"title\" was left out of the hypr socket's list; later ones "
+        "are left out silently\n";
+    struct Case {
+        std::string words;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"", false},
+        {left_out, false},
+        {left_out.substr(0, left_out.size() - 1), false},  // its newline lost
+        {"A error occured while parsing the output from the hypr socket: SocketIo(Connection "
+         "refused (os error 111) at /tmp/hypr/x/.socket.sock)\n",
+         true},
+        {"Is hyprland running?\n", true},
+        {"wtf no unicode?\n", true},
+        // Each line counts: a failure after the notice, or before it.
+        {left_out + "Is hyprland running?\n", true},
+        {"Is hyprland running?\n" + left_out, true},
+        // Words that only look like the notice in part.
+        {"A window without a usable \"title\"\n", true},
+        {"x: A window without a usable \"title\" was left out of the hypr socket's list\n", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(says_search_failed(c.words), c.failed) << test::shown(c.words);
+    }
+}
+
+}  // namespace
+}  // namespace tessaly::host
