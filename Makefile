@@ -12,7 +12,7 @@ DEMO_TARGETS = tessaly tessaly-host tessaly-sim
 GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 
 .PHONY: all build test package bench compare-fzf compare-pick floor-ratios demo real-compositor sanitize fuzz fuzz-smoke audit clean \
-	dist distribution-build arch-package
+	dist distribution-build arch-package distro-matrix
 
 all: build
 
@@ -49,6 +49,12 @@ distribution-build:
 arch-package:
 	@scripts/install-deps arch-package
 	scripts/arch-package
+
+# The whole suite built by Debian 12's, 13's and unstable's own compiler and
+# simdjson, each in its own root; DISTS= picks some (bookworm trixie unstable).
+distro-matrix:
+	@scripts/install-deps distro-matrix
+	JOBS=$(JOBS) scripts/distro-matrix $(DISTS)
 
 bench:
 	@scripts/install-deps bench
@@ -98,7 +104,7 @@ fuzz:
 	scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf build build-clang build-asan build-tsan build-fuzz
+	rm -rf build build-clang build-asan build-tsan build-fuzz build-distro
 
 audit: build
 	scripts/audit build/lib/libtessaly.so
