@@ -24,11 +24,20 @@ inline std::u32string decode(std::string_view text) {
     return out;
 }
 
-inline std::optional<std::int64_t> reference_score(std::string_view choice_text,
-                                                   std::string_view pattern_text, CaseRule rule) {
+struct ReferenceAlignment {
+    std::int64_t score;
+    // The matched choice positions, walked back through the cells' flags
+    // from the rightmost best end; empty for an empty pattern, or when the
+    // walk reaches an edge cell.
+    std::vector<std::size_t> positions;
+};
+
+inline std::optional<ReferenceAlignment> reference_alignment(std::string_view choice_text,
+                                                             std::string_view pattern_text,
+                                                             CaseRule rule) {
     const ScoreSettings s;
     if (pattern_text.empty()) {
-        return 0;
+        return ReferenceAlignment{0, {}};
     }
     const bool sensitive = resolve_case(rule, pattern_text);
     const std::u32string choice = decode(choice_text);
@@ -84,19 +93,59 @@ inline std::optional<std::int64_t> reference_score(std::string_view choice_text,
                 const std::int32_t from_run = diag.m_score + run;
                 const std::int32_t from_gap = diag.p_score + bonus[j];
                 cell.m_score = (from_run >= from_gap ? from_run : from_gap) + reward;
+                cell.m_via_skip = from_run < from_gap;
             } else {
                 cell.m_score = IMPOSSIBLE_SCORE;
                 cell.carried_bonus = 0;
+                cell.m_via_skip = true;
             }
-            cell.p_score =
-                std::max(left.m_score + s.gap_open + s.gap_extend, left.p_score + s.gap_extend);
+            const std::int32_t open = left.m_score + s.gap_open + s.gap_extend;
+            const std::int32_t extend = left.p_score + s.gap_extend;
+            cell.p_score = std::max(open, extend);
+            cell.p_via_skip = extend > open;
         }
     }
     std::int32_t best = IMPOSSIBLE_SCORE;
+    std::size_t end = (*first)[n - 1];
     for (std::size_t j = (*first)[n - 1]; j <= m; ++j) {
-        best = std::max(best, rows[n][j].m_score);
+        if (rows[n][j].m_score >= best) {
+            best = rows[n][j].m_score;
+            end = j;
+        }
     }
-    return best;
+    ReferenceAlignment alignment{best, std::vector<std::size_t>(n)};
+    std::size_t i = n - 1;
+    std::size_t j = end;
+    bool matched = true;
+    for (;;) {
+        if (j == (*first)[i] || (matched && !chars_match(choice[j - 1], pattern[i], sensitive))) {
+            alignment.positions.clear();
+            break;
+        }
+        const MatrixCell& cell = rows[i + 1][j];
+        if (matched) {
+            alignment.positions[i] = j - 1;
+            if (i == 0) {
+                break;
+            }
+            matched = !cell.m_via_skip;
+            --i;
+        } else {
+            matched = !cell.p_via_skip;
+        }
+        --j;
+    }
+    return alignment;
+}
+
+inline std::optional<std::int64_t> reference_score(std::string_view choice_text,
+                                                   std::string_view pattern_text, CaseRule rule) {
+    const std::optional<ReferenceAlignment> alignment =
+        reference_alignment(choice_text, pattern_text, rule);
+    if (!alignment) {
+        return std::nullopt;
+    }
+    return alignment->score;
 }
 
 }  // namespace tessaly::fuzzy::reference
