@@ -37,14 +37,16 @@ using tessaly::bench::clients_reply;
 using tessaly::bench::Place;
 using tessaly::bench::Served;
 
-std::uint64_t one_search(std::string_view typed) {
-    auto rows = tessaly::search::get_matches(tessaly::boundary::make_string(typed));
+std::uint64_t one_search(std::string_view typed, tessaly::settings::RowSettings settings = {}) {
+    auto rows =
+        tessaly::search::get_matches(tessaly::boundary::make_string(typed), nullptr, settings);
     const std::uint64_t found = rows.length;
     tessaly::boundary::destroy(rows);
     return found;
 }
 
-void search_repeatedly(benchmark::State& state, Place place, std::string_view typed = "fire") {
+void search_repeatedly(benchmark::State& state, Place place, std::string_view typed = "fire",
+                       tessaly::settings::RowSettings settings = {}) {
     const auto n = static_cast<std::size_t>(state.range(0));
     Served served(n, place);
     if (!served.failure.empty()) {
@@ -53,7 +55,7 @@ void search_repeatedly(benchmark::State& state, Place place, std::string_view ty
     }
     std::uint64_t rows = 0;
     for (auto _ : state) {
-        rows = one_search(typed);
+        rows = one_search(typed, settings);
         benchmark::DoNotOptimize(rows);
     }
     if (rows == 0) {
@@ -71,6 +73,15 @@ void BM_Search(benchmark::State& state) {
 // 100,000 windows are about 64 MB, within the bound: the time should grow with
 // the reply, not faster.
 BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+
+// The same rows in markup, the typed text's best alignment worked out for
+// each row and its characters set in bold: against BM_Search.
+void BM_SearchHighlight(benchmark::State& state) {
+    tessaly::settings::RowSettings settings;
+    settings.highlight = true;
+    search_repeatedly(state, Place::Classic, "fire", settings);
+}
+BENCHMARK(BM_SearchHighlight)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 
 // Nothing typed: every window becomes a row, as when the typed text is
 // erased, so this is what making rows costs beside reading the reply.

@@ -6,6 +6,22 @@
 
 namespace tessaly::search {
 
+void ArrangedRows::keep(const std::vector<bool>& kept) {
+    if (!noting_) {
+        return;
+    }
+    if (places_.size() != kept.size()) {
+        fatal("the rows kept and their noted places differ in number");
+    }
+    std::size_t written = 0;
+    for (std::size_t k = 0; k < places_.size(); ++k) {
+        if (kept[k]) {
+            places_[written++] = places_[k];
+        }
+    }
+    places_.resize(written);
+}
+
 void ArrangedRows::arrange(boundary::AbiVec<boundary::Match>& rows) const {
     if (!noting_ || rows.length < 2) {
         return;

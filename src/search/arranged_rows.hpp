@@ -32,6 +32,10 @@ class ArrangedRows {
         }
     }
 
+    // Forgets the noted rows whose `kept` is false, as their rows have been
+    // dropped from the list; `kept` has one entry per row noted or made.
+    void keep(const std::vector<bool>& kept);
+
     // Puts the noted rows of `rows` in their order (row_order).
     void arrange(boundary::AbiVec<boundary::Match>& rows) const;
 

@@ -10,17 +10,49 @@
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
 #include "core/large_blocks.hpp"
+#include "fuzzy/alignment.hpp"
 #include "fuzzy/matcher.hpp"
 #include "search/arranged_rows.hpp"
 #include "search/long_row_text.hpp"
 #include "search/row_id.hpp"
+#include "search/row_markup.hpp"
 #include "search/row_title.hpp"
 #include "search/typed_words.hpp"
+#include "search/window_filter.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::search {
 
 using boundary::Owned;
+
+namespace {
+
+// The icon name of a window of class `class_`: the class itself, or under
+// icons Desktop the icon its desktop entry names.
+std::string_view row_icon(const settings::RowSettings& settings, std::string_view class_) {
+    if (settings.icons == settings::Icons::Desktop && settings.desktop_icons) {
+        return settings.desktop_icons->icon_for(class_);
+    }
+    return class_;
+}
+
+// The description in markup, the characters the typed text matched in bold.
+// `text` holds the window's text already unless it is long; a long one is
+// put together there only when it is short enough to align.
+boundary::AbiString marked_description(const TypedText& typed, const compositor::WindowView& window,
+                                       std::string& text, bool long_text) {
+    std::vector<std::size_t> marked;
+    const std::size_t length = window.class_.size() + SEPARATOR.size() + window.title.size();
+    if (!typed.empty() && (!long_text || length <= fuzzy::MAX_ALIGNMENT_CHOICE_BYTES)) {
+        if (long_text) {
+            text.assign(window.class_).append(SEPARATOR).append(window.title);
+        }
+        marked = typed.matched_positions(text);
+    }
+    return row_markup({window.class_, SEPARATOR, window.title}, marked);
+}
+
+}  // namespace
 
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
                                               const CancelSignal* cancel,
@@ -46,11 +78,13 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     // small block is scored where its class and title lie instead.
     std::string text;
     SameTextOrdinals ordinals(windows.value().size());
+    WindowFilter filter(settings.windows);
     while (const compositor::WindowView* window = windows.value().next_view()) {
         // A superseded search's rows would be thrown away unread.
         if (cancel != nullptr && cancel->raised()) {
             return boundary::empty_rows();
         }
+        filter.note_window(*window);
         if ((window->class_.empty() && window->title.empty()) ||
             !arranged.lists(window->focus_history_id, window->workspace.name)) {
             // Every window is counted, rows or not, so the ordinals agree
@@ -73,18 +107,24 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             continue;
         }
         Owned<boundary::AbiString> description(
-            long_text ? take_row_text(windows.value(), *window)
-                      : boundary::concat({window->class_, SEPARATOR, window->title}));
-        Owned<boundary::AbiString> icon(boundary::make_string(window->class_));
+            settings.highlight ? marked_description(typed_text, *window, text, long_text)
+            : long_text        ? take_row_text(windows.value(), *window)
+                               : boundary::concat({window->class_, SEPARATOR, window->title}));
+        Owned<boundary::AbiString> icon(boundary::make_string(row_icon(settings, window->class_)));
         const TitlePieces shown = row_title(settings, window->workspace.name);
-        Owned<boundary::AbiString> title(boundary::concat({shown.lead, shown.name}));
+        Owned<boundary::AbiString> title(settings.highlight
+                                             ? row_markup({shown.lead, shown.name})
+                                             : boundary::concat({shown.lead, shown.name}));
         Owned<boundary::Match> row(boundary::make_match(
             title.release(), boundary::some(description.release()), boundary::some(icon.release()),
             boundary::some(row_id(window->pid, ordinal))));
+        row.get().use_pango = settings.highlight;
         boundary::push(rows.get(), row.get());
         row.release();
+        filter.note_row(*window);
         arranged.note({window->focus_history_id, *score});
     }
+    filter.apply(rows.get(), arranged);
     arranged.arrange(rows.get());
     return rows.release();
 }

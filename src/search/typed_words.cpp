@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "fuzzy/alignment.hpp"
+
 namespace tessaly::search {
 
 namespace {
@@ -44,6 +46,24 @@ std::optional<std::int64_t> TypedText::score_choice(const Choice& choice,
         sum += *score;
     }
     return sum;
+}
+
+std::vector<std::size_t> TypedText::matched_positions(std::string_view text) const {
+    if (!by_words_) {
+        std::optional<fuzzy::Alignment> alignment = fuzzy::best_alignment(scorer_, text, whole_);
+        return alignment ? std::move(alignment->positions) : std::vector<std::size_t>{};
+    }
+    std::vector<std::size_t> positions;
+    for (const fuzzy::PreparedPattern& word : words_) {
+        if (std::optional<fuzzy::Alignment> alignment =
+                fuzzy::best_alignment(scorer_, text, word)) {
+            positions.insert(positions.end(), alignment->positions.begin(),
+                             alignment->positions.end());
+        }
+    }
+    std::sort(positions.begin(), positions.end());
+    positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    return positions;
 }
 
 std::optional<std::int64_t> TypedText::score(std::string_view text,

@@ -33,6 +33,12 @@ class TypedText {
     std::optional<std::int64_t> score(std::span<const std::string_view> parts,
                                       const CancelSignal* cancel = nullptr) const;
 
+    // The positions, in code points, of the text's characters that the
+    // typed text's best alignment matches (fuzzy/alignment.hpp); under words,
+    // every word's, rising, each once. Empty when nothing is typed, when the
+    // text does not match, or when it is too long to align.
+    std::vector<std::size_t> matched_positions(std::string_view text) const;
+
     bool empty() const noexcept { return empty_; }
 
   private:

@@ -2,7 +2,10 @@
 // The plugin's settings record, read from "tessaly.ron" at start-up.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "desktop/icon_names.hpp"
 
 namespace tessaly::settings {
 
@@ -23,10 +26,24 @@ enum class SpecialWorkspaces : std::uint8_t {
     Hidden,  // their windows have no rows
 };
 
+// Which windows have rows, by the window that has the focus now.
+enum class Windows : std::uint8_t {
+    All,        // every window
+    Workspace,  // those on its workspace
+    Monitor,    // those on its monitor
+    Class,      // those of its class
+};
+
+// What names a row's icon.
+enum class Icons : std::uint8_t {
+    Class,    // the window's class, as it stands
+    Desktop,  // the Icon= of the desktop entry the class names, else the class
+};
+
 // How the search chooses, orders and titles its rows. Every field is
 // optional in the file, and the defaults are the plain switcher: each window
 // that matches the whole typed text, in the compositor's order, titled
-// "Hyprland". Small and trivially copied, so a search takes its own copy.
+// "Hyprland". Small and cheap to copy, so a search takes its own copy.
 struct RowSettings {
     Order order = Order::Compositor;
     bool best_match_first = false;
@@ -34,6 +51,14 @@ struct RowSettings {
     SpecialWorkspaces special_workspaces = SpecialWorkspaces::Listed;
     bool show_workspace = false;
     bool words_any_order = false;
+    Windows windows = Windows::All;
+    // Rows in Pango markup, the matched characters in bold.
+    bool highlight = false;
+    Icons icons = Icons::Class;
+    // Under Icons::Desktop, the icon names the desktop entries gave, read once
+    // when the settings were; shared, so a search still running keeps the
+    // table it started with when newer settings replace it.
+    std::shared_ptr<const desktop::IconNames> desktop_icons;
 
     bool operator==(const RowSettings&) const = default;
 };

@@ -11,13 +11,15 @@ constexpr std::array<std::string_view, 2> BOOLEAN = {"false", "true"};
 constexpr std::array<std::string_view, 2> ORDERS = {"Compositor", "Recent"};
 constexpr std::array<std::string_view, 3> FOCUSED = {"Listed", "Last", "Hidden"};
 constexpr std::array<std::string_view, 2> SPECIAL = {"Listed", "Hidden"};
+constexpr std::array<std::string_view, 4> WINDOWS = {"All", "Workspace", "Monitor", "Class"};
+constexpr std::array<std::string_view, 2> ICONS = {"Class", "Desktop"};
 
 template <class Enum>
 constexpr Enum nth(std::size_t word) noexcept {
     return static_cast<Enum>(word);
 }
 
-constexpr std::array<RowField, 6> FIELDS = {{
+constexpr std::array<RowField, 9> FIELDS = {{
     {"order", ORDERS,
      [](RowSettings& rows, std::size_t word) noexcept { rows.order = nth<Order>(word); }},
     {"best_match_first", BOOLEAN,
@@ -34,6 +36,12 @@ constexpr std::array<RowField, 6> FIELDS = {{
      [](RowSettings& rows, std::size_t word) noexcept { rows.show_workspace = word == 1; }},
     {"words_any_order", BOOLEAN,
      [](RowSettings& rows, std::size_t word) noexcept { rows.words_any_order = word == 1; }},
+    {"windows", WINDOWS,
+     [](RowSettings& rows, std::size_t word) noexcept { rows.windows = nth<Windows>(word); }},
+    {"highlight", BOOLEAN,
+     [](RowSettings& rows, std::size_t word) noexcept { rows.highlight = word == 1; }},
+    {"icons", ICONS,
+     [](RowSettings& rows, std::size_t word) noexcept { rows.icons = nth<Icons>(word); }},
 }};
 
 }  // namespace

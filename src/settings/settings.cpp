@@ -1,10 +1,13 @@
 #include "settings/settings.hpp"
 
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
 
 #include "core/fatal.hpp"
+#include "desktop/application_dirs.hpp"
+#include "desktop/entry_files.hpp"
 #include "settings/config_reader.hpp"
 #include "settings/settings_file.hpp"
 
@@ -23,7 +26,14 @@ Config init(std::string_view config_dir) {
         // user would see only that the setting did nothing.
         for (const RowField* refused : parsed.value().refused)
             write_stderr(refusal_line(*refused));
-        return std::move(parsed.value().config);
+        Config& config = parsed.value().config;
+        // The desktop entries are read here, once, so that no keystroke
+        // ever waits on the file system for an icon.
+        if (config.rows.icons == Icons::Desktop) {
+            config.rows.desktop_icons = std::make_shared<const desktop::IconNames>(
+                desktop::read_icon_names(desktop::application_dirs_from_environment()));
+        }
+        return std::move(config);
     } catch (const std::bad_alloc&) {
         // Only an exhausted heap gets here; every trouble with the file
         // itself has already become the default Config.

@@ -14,6 +14,8 @@ namespace tessaly::settings {
 // anywhere. The one exception is a row field whose value is none of the words
 // it takes: it keeps its default, the rest of the file is applied, and one
 // line on standard error names the field and its words (refusal_line).
+// Under `icons: Desktop` it also reads the desktop entries of the
+// application directories (desktop/entry_files.hpp) into the row settings.
 Config init(std::string_view config_dir);
 
 }  // namespace tessaly::settings

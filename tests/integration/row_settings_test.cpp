@@ -19,6 +19,7 @@
 
 #include "choosing.hpp"
 #include "compositor-sim/simulator.hpp"
+#include "settings_file.hpp"
 #include "support/plugin_host.hpp"
 #include "support/rows_shown.hpp"
 #include "support/windows.hpp"
@@ -117,6 +118,11 @@ std::vector<RowsCase> rows_cases() {
         {"WithoutAnyHistoryRecentAndLastKeepTheListsOrder", "order: Recent, focused_window: Last",
          without_history, "", AS_LISTED},
         {"OrderCompositorIsTheListsOrder", "order: Compositor", session(), "", AS_LISTED},
+        {"WindowsHighlightIconsAtTheirDefaults",
+         "windows: All, highlight: false, icons: Class",
+         session(),
+         "o",
+         {FIREFOX, HTOP, SPOTIFY, CODE, MPV}},
         {"OrderRecent", "order: Recent", session(), "", {NVIM, CODE, FIREFOX, HTOP, SPOTIFY, MPV}},
         {"RecentWhileTyping", "order: Recent", session(), "e", {CODE, FIREFOX, SPOTIFY, MPV}},
         {"FocusedListed", "focused_window: Listed", session(), "", AS_LISTED},
@@ -195,32 +201,6 @@ std::vector<RowsCase> rows_cases() {
     };
 }
 
-// Writes tessaly.ron with `prefix: ""` and `fields` into a fresh directory.
-class SettingsFile {
-  public:
-    explicit SettingsFile(const std::string& fields) : dir_("tessaly-row-settings") {
-        std::ofstream(dir_.path() + "/tessaly.ron")
-            << "Config(\n    prefix: \"\",\n    " << fields << "\n)\n";
-    }
-    const std::string& dir() const { return dir_.path(); }
-
-  private:
-    ConfigDir dir_;
-};
-
-// The rows of one search started right after init: the plugin lets the init
-// job store the settings before the search uses them.
-std::vector<Row> rows_after_init(const Host& host, const std::string& dir,
-                                 const std::string& typed) {
-    host.init(dir);
-    auto rows = host.query(typed, QUERY_TIMEOUT);
-    if (!rows) {
-        ADD_FAILURE() << rows.error();
-        return {};
-    }
-    return rows.value();
-}
-
 class RowSettingsSearch : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(RowSettingsSearch, GivesTheRowsInTheirOrder) {
@@ -293,6 +273,12 @@ std::vector<RefusedCase> refused_cases() {
          "tessaly.ron: show_workspace takes false or true; it stays false\n"},
         {"WordsAnyOrder", "words_any_order: \"true\", order: Recent", recent,
          "tessaly.ron: words_any_order takes false or true; it stays false\n"},
+        {"Windows", "windows: Focused, order: Recent", recent,
+         "tessaly.ron: windows takes All, Workspace, Monitor or Class; it stays All\n"},
+        {"Highlight", "highlight: bold, order: Recent", recent,
+         "tessaly.ron: highlight takes false or true; it stays false\n"},
+        {"Icons", "icons: Theme, order: Recent", recent,
+         "tessaly.ron: icons takes Class or Desktop; it stays Class\n"},
     };
 }
 

@@ -2,6 +2,7 @@
 // host passed.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -111,7 +112,8 @@ TEST_F(InitTest, DirectoryTextWithZeroByteGivesDefault) {
 TEST_F(InitTest, RefusedRowFieldsAreNamedOneLineEach) {
     write_settings(
         "Config(prefix: \"win\", order: Latest, best_match_first: 1, focused_window: First,\n"
-        "       special_workspaces: Last, show_workspace: yes, words_any_order: \"true\")\n");
+        "       special_workspaces: Last, show_workspace: yes, words_any_order: \"true\",\n"
+        "       windows: Focused, highlight: on, icons: Theme)\n");
     ::testing::internal::CaptureStderr();
     const Config config = init(dir_);
     const std::string written = ::testing::internal::GetCapturedStderr();
@@ -122,7 +124,10 @@ TEST_F(InitTest, RefusedRowFieldsAreNamedOneLineEach) {
               "tessaly.ron: focused_window takes Listed, Last or Hidden; it stays Listed\n"
               "tessaly.ron: special_workspaces takes Listed or Hidden; it stays Listed\n"
               "tessaly.ron: show_workspace takes false or true; it stays false\n"
-              "tessaly.ron: words_any_order takes false or true; it stays false\n");
+              "tessaly.ron: words_any_order takes false or true; it stays false\n"
+              "tessaly.ron: windows takes All, Workspace, Monitor or Class; it stays All\n"
+              "tessaly.ron: highlight takes false or true; it stays false\n"
+              "tessaly.ron: icons takes Class or Desktop; it stays Class\n");
 }
 
 TEST_F(InitTest, RefusedRowFieldKeepsTheOthers) {
@@ -151,6 +156,33 @@ TEST_F(InitTest, NothingWrittenForGoodOrMalformedFiles) {
         (void)init(dir_);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << file;
     }
+}
+
+// Under icons Desktop the entries are read as the settings are, from the
+// application directories the environment names.
+TEST_F(InitTest, IconsDesktopReadsTheEntriesWithTheSettings) {
+    const std::string data = dir_ + "/data";
+    std::filesystem::create_directories(data + "/applications");
+    std::ofstream(data + "/applications/org.wezfurlong.wezterm.desktop")
+        << "[Desktop Entry]\nName=WezTerm\nIcon=org.wezfurlong.wezterm\n";
+    std::ofstream(data + "/applications/code.desktop")
+        << "[Desktop Entry]\nStartupWMClass=Code\nIcon=vscode\n";
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("XDG_DATA_DIRS", (dir_ + "/none").c_str(), 1);
+
+    write_settings("(prefix: \"\", icons: Desktop)");
+    const Config desktop = init(dir_);
+    ASSERT_NE(desktop.rows.desktop_icons, nullptr);
+    EXPECT_EQ(desktop.rows.desktop_icons->icon_for("Code"), "vscode");
+    EXPECT_EQ(desktop.rows.desktop_icons->icon_for("org.wezfurlong.wezterm"),
+              "org.wezfurlong.wezterm");
+    EXPECT_EQ(desktop.rows.desktop_icons->icon_for("jetbrains-idea"), "jetbrains-idea");
+
+    // Under the default nothing is read.
+    write_settings("(prefix: \"\")");
+    EXPECT_EQ(init(dir_).rows.desktop_icons, nullptr);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("XDG_DATA_DIRS");
 }
 
 TEST(SettingsPathTest, AppendsExactlyOneSlashAndTheFileName) {

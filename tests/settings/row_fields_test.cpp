@@ -65,11 +65,27 @@ std::vector<RowCase> each_field_alone() {
         {"WordsAnyOrderTrue", record("words_any_order: true"),
          with([](RowSettings& r) { r.words_any_order = true; })},
         {"WordsAnyOrderFalse", record("words_any_order: false"), DEFAULTS},
+        {"WindowsAll", record("windows: All"), DEFAULTS},
+        {"WindowsWorkspace", record("windows: Workspace"),
+         with([](RowSettings& r) { r.windows = Windows::Workspace; })},
+        {"WindowsMonitor", record("windows: Monitor"),
+         with([](RowSettings& r) { r.windows = Windows::Monitor; })},
+        {"WindowsClass", record("windows: Class"),
+         with([](RowSettings& r) { r.windows = Windows::Class; })},
+        {"HighlightTrue", record("highlight: true"),
+         with([](RowSettings& r) { r.highlight = true; })},
+        {"HighlightFalse", record("highlight: false"), DEFAULTS},
+        {"IconsClass", record("icons: Class"), DEFAULTS},
+        // The reader takes the word; the entries are read by init.
+        {"IconsDesktop", record("icons: Desktop"),
+         with([](RowSettings& r) { r.icons = Icons::Desktop; })},
     };
 }
 
 const RowSettings EVERY_ONE_SET = {
-    Order::Recent, true, FocusedWindow::Last, SpecialWorkspaces::Hidden, true, true};
+    Order::Recent,  true,   FocusedWindow::Last, SpecialWorkspaces::Hidden,
+    true,           true,   Windows::Class,      true,
+    Icons::Desktop, nullptr};
 
 std::vector<RowCase> together() {
     return {
@@ -78,11 +94,14 @@ std::vector<RowCase> together() {
          "Config(\n    prefix: \"p\",\n    order: Recent,            // Compositor | Recent\n"
          "    best_match_first: true,\n    focused_window: Last,\n"
          "    special_workspaces: Hidden, /* Listed | Hidden */\n    show_workspace: true,\n"
-         "    words_any_order: true,\n)\n",
+         "    words_any_order: true,\n    windows: Class,           // All | Workspace | Monitor | "
+         "Class\n"
+         "    highlight: true,\n    icons: Desktop,\n)\n",
          EVERY_ONE_SET},
         {"BeforeThePrefixAndUnnamed",
          "(words_any_order: true, order: Recent, prefix: \"p\", best_match_first: true, "
-         "focused_window: Last, show_workspace: true, special_workspaces: Hidden)",
+         "icons: Desktop, focused_window: Last, show_workspace: true, highlight: true, "
+         "special_workspaces: Hidden, windows: Class)",
          EVERY_ONE_SET},
         {"CommentsAroundTheWord", record("order: /* a */ Recent /* b */ , show_workspace:\ntrue"),
          with([](RowSettings& r) {
@@ -128,7 +147,8 @@ std::vector<RowCase> refused_values() {
         {"Capitalised", "True"}, {"Number", "1"},          {"String", "\"true\""},
         {"Variant", "Recent"},   {"InSome", "Some(true)"},
     };
-    for (const char* field : {"best_match_first", "show_workspace", "words_any_order"}) {
+    for (const char* field :
+         {"best_match_first", "show_workspace", "words_any_order", "highlight"}) {
         for (const auto& [name, value] : bad_booleans) {
             cases.push_back({std::string(field) + name,
                              record(std::string(field) + ": " + value + ", order: Recent"),
@@ -144,6 +164,24 @@ std::vector<RowCase> refused_values() {
                      record("focused_window: false, order: Recent"),
                      with([](RowSettings& r) { r.order = Order::Recent; }),
                      {"focused_window"}});
+    for (const auto& [name, value] :
+         std::vector<std::pair<std::string, std::string>>{{"Lower", "workspace"},
+                                                          {"Plural", "Workspaces"},
+                                                          {"Number", "2"},
+                                                          {"Other", "Listed"}}) {
+        cases.push_back({"Windows" + name,
+                         record("windows: " + value + ", order: Recent"),
+                         with([](RowSettings& r) { r.order = Order::Recent; }),
+                         {"windows"}});
+    }
+    cases.push_back({"IconsLower",
+                     record("icons: desktop, order: Recent"),
+                     with([](RowSettings& r) { r.order = Order::Recent; }),
+                     {"icons"}});
+    cases.push_back({"IconsPath",
+                     record("icons: \"/usr/share/applications\", order: Recent"),
+                     with([](RowSettings& r) { r.order = Order::Recent; }),
+                     {"icons"}});
     // A word another field takes is not this field's.
     cases.push_back({"SpecialWorkspacesLast",
                      record("special_workspaces: Last, order: Recent"),
@@ -159,10 +197,11 @@ std::vector<RowCase> refused_values() {
                      {"words_any_order", "focused_window"}});
     cases.push_back({"EveryFieldRefused",
                      record("order: 0, best_match_first: 0, focused_window: 0, "
-                            "special_workspaces: 0, show_workspace: 0, words_any_order: 0"),
+                            "special_workspaces: 0, show_workspace: 0, words_any_order: 0, "
+                            "windows: 0, highlight: 0, icons: 0"),
                      DEFAULTS,
                      {"order", "best_match_first", "focused_window", "special_workspaces",
-                      "show_workspace", "words_any_order"}});
+                      "show_workspace", "words_any_order", "windows", "highlight", "icons"}});
     // The prefix is read from the same file as a refused row field.
     cases.push_back(
         {"PrefixStillRead", "(order: Latest, prefix: \"win\")", DEFAULTS, {"order"}, "win"});

@@ -28,6 +28,7 @@ struct Window {
     std::string workspace = "1";
     // "focusHistoryID", left out when none.
     std::optional<std::int64_t> focus_history_id = std::nullopt;
+    std::int64_t monitor = 0;
 };
 
 // `text` as a JSON string; UTF-8 passes through unchanged.
@@ -69,9 +70,9 @@ inline std::string clients_json(const std::vector<Window>& windows) {
                ", \"workspace\": " +
                workspace_json(w.workspace) +
                ", \"floating\": false"
-               ", \"monitor\": 0, \"class\": " +
-               json_text(w.class_) + ", \"title\": " + json_text(w.title) +
-               ", \"initialClass\": " + json_text(w.class_) +
+               ", \"monitor\": " +
+               std::to_string(w.monitor) + ", \"class\": " + json_text(w.class_) +
+               ", \"title\": " + json_text(w.title) + ", \"initialClass\": " + json_text(w.class_) +
                ", \"initialTitle\": " + json_text(w.title) + ", \"pid\": " + std::to_string(w.pid) +
                ", \"xwayland\": false, \"pinned\": false, \"fullscreen\": false"
                ", \"fullscreenMode\": 0, \"grouped\": [], \"swallowing\": \"0x0\"" +
