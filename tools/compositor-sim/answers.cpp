@@ -2,6 +2,11 @@
 
 #include <simdjson.h>
 
+#include <cctype>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include "core/utf8.hpp"
 
 namespace tessaly::sim::detail {
@@ -10,10 +15,15 @@ namespace {
 
 constexpr std::string_view CLIENTS_REQUEST = "j/clients";
 constexpr std::string_view DISPATCH_PREFIX = "j/dispatch ";
+constexpr std::string_view ACTIVE_WORKSPACE_REQUEST = "j/activeworkspace";
 constexpr std::string_view FOCUS_DISPATCHER = "focuswindow ";
+constexpr std::string_view CLOSE_DISPATCHER = "closewindow ";
+constexpr std::string_view MOVE_DISPATCHER = "movetoworkspace ";
 constexpr std::string_view REFUSAL = "No such window found";
 constexpr std::string_view UNKNOWN = "unknown request";
 constexpr std::string_view LUA_NOT_FOUND = "hl.focus: window not found";
+constexpr std::string_view LUA_CLOSE_NOT_FOUND = "hl.window.close: window not found";
+constexpr std::string_view LUA_MOVE_NOT_FOUND = "hl.window.move: window not found";
 constexpr std::string_view LUA_NOTE =
     " \xe2\x86\x92 Note: dispatch in lua is a shorthand for hl.dispatch(...), your syntax might "
     "need to be updated.";
@@ -133,19 +143,36 @@ bool names_listed_window(const Script& s, std::string_view selector) {
     return false;
 }
 
-// Reads `hl.dsp.focus({ window = "<selector>" })` with Lua's freedom of
-// blanks and quotes; anything else is not that call.
-class LuaFocusCall {
+// Reads `hl.dsp.<call>({ key = "value", ... })` with Lua's freedom of
+// blanks and quotes: the call's name and its string fields. Anything else is
+// not such a call.
+class LuaCall {
   public:
-    explicit LuaFocusCall(std::string_view text) : rest_(text) {}
+    explicit LuaCall(std::string_view text) : rest_(text) {}
 
-    bool parse(std::string_view& selector) {
-        if (!token("hl.dsp.focus") || !token("(") || !token("{") || !token("window") ||
-            !token("=") || !quoted(selector)) {
+    bool parse(std::string_view& call, std::vector<std::pair<std::string_view, std::string_view>>& fields) {
+        if (!token("hl.dsp.")) {
             return false;
         }
-        (void)token(",");
-        return token("}") && token(")") && (blanks(), rest_.empty());
+        call = name(true);
+        if (call.empty() || !token("(") || !token("{")) {
+            return false;
+        }
+        while (!token("}")) {
+            std::string_view key = (blanks(), name(false));
+            std::string_view value;
+            if (key.empty() || !token("=") || !quoted(value)) {
+                return false;
+            }
+            fields.emplace_back(key, value);
+            if (!token(",")) {
+                if (!token("}")) {
+                    return false;
+                }
+                break;
+            }
+        }
+        return token(")") && (blanks(), rest_.empty());
     }
 
   private:
@@ -161,6 +188,17 @@ class LuaFocusCall {
         }
         rest_.remove_prefix(t.size());
         return true;
+    }
+    // Letters, digits and '_' (and '.' in a call's name: "window.close").
+    std::string_view name(bool dotted) {
+        std::size_t n = 0;
+        while (n < rest_.size() && (std::isalnum(static_cast<unsigned char>(rest_[n])) != 0 ||
+                                    rest_[n] == '_' || (dotted && rest_[n] == '.'))) {
+            ++n;
+        }
+        const std::string_view found = rest_.substr(0, n);
+        rest_.remove_prefix(n);
+        return found;
     }
     bool quoted(std::string_view& inside) {
         blanks();
@@ -181,6 +219,12 @@ class LuaFocusCall {
     std::string_view rest_;
 };
 
+// A workspace as movetoworkspace names one: a number, or "name:" and a name.
+bool is_workspace_text(std::string_view text) {
+    std::int64_t id = 0;
+    return parse_pid(text, id) || (starts_with(text, "name:") && text.size() > 5);
+}
+
 // What Lua says about `return hl.dispatch(<text>)` when the text is a
 // classic dispatch: the chunk as Lua names it, then the compositor's note.
 std::string_view lua_syntax_error(const Script& s, std::string_view text, std::string& storage) {
@@ -196,16 +240,53 @@ std::string_view lua_syntax_error(const Script& s, std::string_view text, std::s
     return storage;
 }
 
+std::string_view lua_answer(const Script& s, std::string_view text, std::string& storage) {
+    std::string_view call;
+    std::vector<std::pair<std::string_view, std::string_view>> fields;
+    if (!LuaCall(text).parse(call, fields)) {
+        return lua_syntax_error(s, text, storage);
+    }
+    std::optional<std::string_view> window;
+    std::optional<std::string_view> workspace;
+    for (const auto& [key, value] : fields) {
+        if (key == "window") {
+            window = value;
+        } else if (key == "workspace") {
+            workspace = value;
+        }
+    }
+    const bool listed = window && names_listed_window(s, *window);
+    if (call == "focus" && fields.size() == 1 && window) {
+        return listed ? "ok" : LUA_NOT_FOUND;
+    }
+    if (call == "window.close" && fields.size() == 1 && window) {
+        return listed ? "ok" : LUA_CLOSE_NOT_FOUND;
+    }
+    if (call == "window.move" && fields.size() == 2 && window && workspace &&
+        is_workspace_text(*workspace)) {
+        return listed ? "ok" : LUA_MOVE_NOT_FOUND;
+    }
+    return lua_syntax_error(s, text, storage);
+}
+
 std::string_view dispatch_answer(const Script& s, std::string_view text, std::string& storage) {
     if (s.behaviour.config_language == ConfigLanguage::Lua) {
-        std::string_view selector;
-        if (LuaFocusCall(text).parse(selector)) {
-            return names_listed_window(s, selector) ? "ok" : LUA_NOT_FOUND;
-        }
-        return lua_syntax_error(s, text, storage);
+        return lua_answer(s, text, storage);
     }
     if (starts_with(text, FOCUS_DISPATCHER)) {
         return names_listed_window(s, text.substr(FOCUS_DISPATCHER.size())) ? "ok" : REFUSAL;
+    }
+    if (starts_with(text, CLOSE_DISPATCHER)) {
+        return names_listed_window(s, text.substr(CLOSE_DISPATCHER.size())) ? "ok" : REFUSAL;
+    }
+    if (starts_with(text, MOVE_DISPATCHER)) {
+        // "movetoworkspace WORKSPACE,WINDOW"
+        const std::string_view rest = text.substr(MOVE_DISPATCHER.size());
+        const std::size_t comma = rest.find(',');
+        if (comma == std::string_view::npos || !is_workspace_text(rest.substr(0, comma))) {
+            return UNKNOWN;
+        }
+        return names_listed_window(s, rest.substr(comma + 1)) ? "ok" : REFUSAL;
     }
     return UNKNOWN;
 }
@@ -225,6 +306,9 @@ std::string_view answer(const Script& script, std::string_view request, std::str
     }
     if (request == CLIENTS_REQUEST) {
         return script.behaviour.clients_json;
+    }
+    if (request == ACTIVE_WORKSPACE_REQUEST) {
+        return script.behaviour.active_workspace_json;
     }
     if (starts_with(request, DISPATCH_PREFIX)) {
         return dispatch_answer(script, request.substr(DISPATCH_PREFIX.size()), storage);

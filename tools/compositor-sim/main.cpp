@@ -22,9 +22,11 @@ namespace {
 constexpr const char* USAGE = R"(usage: tessaly-sim [options]
 
 Serves /tmp/hypr/<signature>/.socket.sock like the Hyprland compositor: one
-request per connection. "j/clients" answers the window list; "j/dispatch
-focuswindow pid:N" (or "address:0x...") answers "ok" when a listed window has
-that pid (or address), a refusal otherwise; anything else answers "unknown
+request per connection. "j/clients" answers the window list,
+"j/activeworkspace" workspace 1; "j/dispatch focuswindow pid:N" (or
+"address:0x..."), "closewindow" with the same and "movetoworkspace
+WORKSPACE,pid:N" answer "ok" when a listed window has that pid (or address),
+a refusal otherwise (the list stays as it is); anything else answers "unknown
 request". Prints the line HYPRLAND_INSTANCE_SIGNATURE=<signature> to use (and
 XDG_RUNTIME_DIR=<dir> with --runtime-dir), then serves until SIGINT or
 SIGTERM and removes its directory.
@@ -48,7 +50,8 @@ SIGTERM and removes its directory.
   --runtime-dir DIR      serve DIR/hypr/<signature>/.socket.sock, as releases
                          from v0.40 do
   --config-language L    classic (the default) or lua: dispatches are read as
-                         a Lua configuration reads them (hl.dsp.focus(...))
+                         a Lua configuration reads them (hl.dsp.focus(...),
+                         hl.dsp.window.close(...), hl.dsp.window.move(...))
 faults and reply shapes:
   --chunk N              write replies in pieces of N bytes
   --pause MS             pause MS milliseconds between pieces

@@ -4,10 +4,13 @@
 // Serves /tmp/hypr/<signature>/.socket.sock (or, for today's releases,
 // <runtime dir>/hypr/<signature>/.socket.sock) the way the compositor does:
 // one request per connection; it reads the request, writes the whole reply
-// and closes. "j/clients" answers the configured window list; "j/dispatch
-// focuswindow pid:N" (or "address:0x...") answers "ok" when a listed window
-// has that pid (or address) and a refusal text otherwise; any other request
-// answers "unknown request". A compositor configured in Lua answers dispatches
+// and closes. "j/clients" answers the configured window list and
+// "j/activeworkspace" the configured workspace; "j/dispatch focuswindow
+// pid:N" (or "address:0x..."), "closewindow" with the same selectors and
+// "movetoworkspace WORKSPACE,SELECTOR" answer "ok" when a listed window has
+// that pid (or address) and a refusal text otherwise; any other request
+// answers "unknown request". Windows stay listed: a test that closes or moves
+// one sets the list that follows. A compositor configured in Lua answers dispatches
 // as one does (see ConfigLanguage). Scripted faults and reply shapes let tests
 // provoke what a real compositor rarely does.
 //
@@ -63,7 +66,9 @@ enum class ConfigLanguage {
     // so a classic text is a Lua error (the error line, a blank line and the
     // compositor's note about the shorthand), and the focus is
     // `hl.dsp.focus({ window = "pid:N" })` or the same with "address:0x...",
-    // answered "ok" for a listed window and "hl.focus: window not found" otherwise.
+    // answered "ok" for a listed window and "hl.focus: window not found" otherwise;
+    // `hl.dsp.window.close({ window = ... })` and
+    // `hl.dsp.window.move({ workspace = "2", window = ... })` likewise.
     Lua,
 };
 
@@ -94,6 +99,10 @@ struct Behaviour {
     // The reply to "j/clients", byte for byte; also decides which pids and
     // addresses a focus answers "ok" for.
     std::string clients_json = "[]";
+    // The reply to "j/activeworkspace": the workspace the user is on.
+    std::string active_workspace_json =
+        R"({"id":1,"name":"1","monitor":"Virtual-1","monitorID":0,"windows":1,)"
+        R"("hasfullscreen":false,"lastwindow":"0x0","lastwindowtitle":"","ispersistent":false})";
     // When set, every request is answered with exactly these bytes (which need
     // not be UTF-8 or JSON).
     std::optional<std::string> raw_reply;
