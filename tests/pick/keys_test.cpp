@@ -44,6 +44,10 @@ std::string name_of(Action a) {
             return "PageDown";
         case Action::Choose:
             return "Choose";
+        case Action::CloseWindow:
+            return "CloseWindow";
+        case Action::BringHere:
+            return "BringHere";
         case Action::Leave:
             return "Leave";
     }
@@ -114,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                  key(Action::Home), key(Action::End), key(Action::Home), key(Action::End)}},
         KeyCase{"PageUpPageDownDelete", "\x1b[5~\x1b[6~\x1b[3~",
                 {key(Action::PageUp), key(Action::PageDown), key(Action::DeleteForward)}},
+        // Shift-Delete as xterm, foot, kitty and tmux send it; Delete with
+        // another modifier is still Delete.
+        KeyCase{"ShiftDeleteClosesAWindow", "\x1b[3;2~\x1b[3;5~\x1b[3~",
+                {key(Action::CloseWindow), key(Action::DeleteForward), key(Action::DeleteForward)}},
+        KeyCase{"AltEnterBringsAWindowHere", "\x1b\r\r",
+                {key(Action::BringHere), key(Action::Choose)}},
         KeyCase{"EscPressedTwice", "\x1b\x1b[A", {key(Action::Leave), key(Action::Up)}},
         KeyCase{"CtrlAAndCtrlEGoToTheEndsCtrlKDeletesToTheEnd", "\x01\x05\x0b",
                 {key(Action::Home), key(Action::End), key(Action::DeleteToEnd)}},

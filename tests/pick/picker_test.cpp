@@ -162,6 +162,20 @@ class PickerInTerminal : public ::testing::Test {
                << "never showed '" << typed << "' with " << rows.size() << " rows" << shown(last);
     }
 
+    // Waits until the status line under the prompt says `words`.
+    ::testing::AssertionResult says(const std::string& words) {
+        Screen last;
+        if (run_->terminal().wait_for(
+                [&](const Screen& screen) {
+                    auto shown = read_picker(screen);
+                    return shown && shown->words == words;
+                },
+                last)) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "never said '" << words << "'" << shown(last);
+    }
+
     ::testing::AssertionResult highlights(int row) {
         Screen last;
         if (run_->terminal().wait_for(
@@ -783,6 +797,84 @@ TEST_F(PickerInTerminal, APluginItRefusesIsAnErrorWithStatusTwo) {
         },
         last))
         << shown(last);
+}
+
+// Two windows of one terminal server with the same text, and a window of
+// its own process.
+const std::vector<Window> SERVED_TERMINALS = {
+    {"foot", "~", 4200}, {"foot", "~", 4200}, {"kitty", "htop", 4102}};
+
+TEST_F(PickerInTerminal, ShiftDeleteClosesAndAltEnterBringsOverTheHighlightedWindow) {
+    sim::Behaviour listing = sim_->behaviour();
+    listing.clients_json = clients_json(SERVED_TERMINALS);
+    sim_->set_behaviour(listing);
+    start({"--print-result"});
+    ASSERT_TRUE(shows("", {"foot: ~", "foot: ~", "kitty: htop"}));
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(1));
+    // The second of the two is named by its address: its pid names the first.
+    run_->terminal().press("S-DC");
+    EXPECT_TRUE(says("closed foot: ~"));
+    // Still listed (nothing told the picker otherwise): the highlight stays on it.
+    EXPECT_TRUE(highlights(1));
+    run_->terminal().press("Down");
+    run_->terminal().press("M-Enter");
+    EXPECT_TRUE(says("brought kitty: htop to workspace 1"));
+    EXPECT_EQ(focus_requests(), (std::vector<std::string>{
+                                    "j/dispatch closewindow address:0x55001",
+                                    "j/dispatch movetoworkspace 1,pid:4102"}));
+    // Neither ended the picker; the next key takes the words away.
+    EXPECT_FALSE(run_->status());
+    run_->terminal().press("Up");
+    EXPECT_TRUE(says(""));
+    run_->terminal().press("Enter");
+    EXPECT_EQ(run_->wait_for_status(), 0);
+    EXPECT_EQ(focus_requests().back(), "j/dispatch focuswindow address:0x55001");
+}
+
+TEST_F(PickerInTerminal, InLuaTheActionsFollowTheRefusalOfTheClassicText) {
+    sim::Behaviour lua = sim_->behaviour();
+    lua.clients_json = clients_json(SERVED_TERMINALS);
+    lua.config_language = sim::ConfigLanguage::Lua;
+    // A named workspace: the compositor keeps its id below 1.
+    lua.active_workspace_json = R"({"id":-1337,"name":"mail","monitor":"Virtual-1"})";
+    sim_->set_behaviour(lua);
+    start();
+    ASSERT_TRUE(shows("", {"foot: ~", "foot: ~", "kitty: htop"}));
+    run_->terminal().press("S-DC");
+    EXPECT_TRUE(says("closed foot: ~"));
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(2));
+    run_->terminal().press("M-Enter");
+    EXPECT_TRUE(says("brought kitty: htop to workspace mail"));
+    EXPECT_EQ(focus_requests(),
+              (std::vector<std::string>{
+                  "j/dispatch closewindow address:0x55000",
+                  "j/dispatch hl.dsp.window.close({ window = \"address:0x55000\" })",
+                  "j/dispatch movetoworkspace name:mail,pid:4102",
+                  "j/dispatch hl.dsp.window.move({ workspace = \"name:mail\", window = \"pid:4102\" })"}));
+}
+
+TEST_F(PickerInTerminal, AnActionOnAWindowNoLongerListedIsSaidAndSendsNothing) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    std::vector<Window> without_htop = windows();
+    without_htop.erase(without_htop.begin() + 1);
+    sim::Behaviour listing = sim_->behaviour();
+    listing.clients_json = clients_json(without_htop);
+    sim_->set_behaviour(listing);
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(1));
+    run_->terminal().press("S-DC");
+    EXPECT_TRUE(says("cannot close kitty: htop: it is no longer listed"));
+    EXPECT_TRUE(focus_requests().empty());
+    // The rows are searched again after any action: they follow the list,
+    // the highlight at the same place.
+    std::vector<std::string> rest = ALL;
+    rest.erase(rest.begin() + 1);
+    EXPECT_TRUE(shows("", rest));
+    EXPECT_TRUE(highlights(1));
 }
 
 TEST(PickerCommandLine, HelpAndVersionOnStandardOutput) {

@@ -43,9 +43,16 @@ std::optional<Action> control_action(unsigned char c) {
     }
 }
 
+// xterm's modifier parameter ("ESC [ 3 ; 2 ~"): 1 plus the keys held, Shift 1.
+constexpr int SHIFT_HELD = 2;
+
 // The last byte of "ESC [ ... final" or "ESC O final" with the first number
-// among the parameters (0 when there is none).
-std::optional<Action> sequence_action(char final, int number) {
+// among the parameters (0 when there is none) and the second, the modifier
+// (0 when there is none).
+std::optional<Action> sequence_action(char final, int number, int modifier = 0) {
+    if (final == '~' && number == 3 && modifier == SHIFT_HELD) {
+        return Action::CloseWindow;  // Shift-Delete
+    }
     switch (final) {
         case 'A':
             return Action::Up;
@@ -102,26 +109,31 @@ Step read_escape(std::string_view in) {
         }
         return {3, sequence_action(in[2], 0)};
     }
+    if (in[1] == '\r') {
+        return {2, Action::BringHere};  // Alt-Enter
+    }
     if (in[1] != '[') {
-        return {2, std::nullopt};  // Alt with a key: nothing here
+        return {2, std::nullopt};  // Alt with another key: nothing here
     }
     int number = 0;
-    bool first = true;
+    int modifier = 0;
+    int parameter = 0;
     for (std::size_t i = 2; i < in.size(); ++i) {
         const auto c = static_cast<unsigned char>(in[i]);
         if (c >= 0x40 && c <= 0x7e) {
             if (in.substr(0, i + 1) == PASTE_START) {
                 return {i + 1, std::nullopt, false, true};
             }
-            return {i + 1, sequence_action(static_cast<char>(c), number)};
+            return {i + 1, sequence_action(static_cast<char>(c), number, modifier)};
         }
         if (c < 0x20 || c > 0x3f) {
             return {i, std::nullopt};  // not a sequence after all: drop what came so far
         }
+        int& value = parameter == 0 ? number : modifier;
         if (c == ';') {
-            first = false;
-        } else if (first && c >= '0' && c <= '9' && number < 1000) {
-            number = number * 10 + (c - '0');
+            ++parameter;
+        } else if (parameter < 2 && c >= '0' && c <= '9' && value < 1000) {
+            value = value * 10 + (c - '0');
         }
     }
     return {};

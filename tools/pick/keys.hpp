@@ -31,6 +31,8 @@ enum class Action {
     PageUp,
     PageDown,
     Choose,
+    CloseWindow,  // the highlighted row's window
+    BringHere,    // the highlighted row's window, to the user's workspace
     Leave,
 };
 

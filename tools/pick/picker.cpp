@@ -46,7 +46,7 @@ Choice Picker::run() {
         if (done_) {
             break;
         }
-        if (editor_.revision() != searched_revision_) {
+        if (editor_.revision() != searched_revision_ || refresh_due(Clock::now())) {
             start_search();
         } else if (job_ && Clock::now() >= next_poll_) {
             poll_search();
@@ -108,6 +108,8 @@ std::optional<Clock::time_point> Picker::next_wake() const {
         if (!marker_shown_) {
             sooner(stale_since_ + MARKER_AFTER);
         }
+    } else if (refresh_wanted_) {
+        sooner(last_refresh_ + REFRESH_EVERY);
     }
     return wake;  // none: nothing to do until a key or a signal
 }
@@ -116,6 +118,11 @@ void Picker::start_search() {
     const auto now = Clock::now();
     if (!job_) {
         stale_since_ = now;
+    }
+    if (refresh_wanted_ || editor_.revision() == searched_revision_) {
+        // This search sees every change so far, whatever started it.
+        refresh_wanted_ = false;
+        last_refresh_ = now;
     }
     searched_revision_ = editor_.revision();
     job_ = host_.get_matches(editor_.text());
@@ -128,17 +135,24 @@ void Picker::poll_search() {
         case host::PollState::Pending:
             next_poll_ = pace_.pending(Clock::now());
             return;
-        case host::PollState::Ready:
+        case host::PollState::Ready: {
+            // New rows for the same text stand for windows that changed: the
+            // highlight stays on its window. For a new text it starts over.
+            std::optional<host::Row> was;
+            if (searched_revision_ == shown_revision_ && current_ < rows_.size()) {
+                was = rows_[current_].copy();
+            }
             // The rows replaced go once the new ones are on screen.
             retired_ = std::exchange(rows_, std::move(poll.rows));
+            shown_revision_ = searched_revision_;
             icon_columns_ = icon_width(rows_.rows());
-            current_ = 0;
-            top_ = 0;
+            place_highlight(was);
             answered_ = true;
             // What the plugin said while it searched; an answer it said
             // nothing about clears the line.
             words_ = newest_words().value_or("");
             break;
+        }
         case host::PollState::Cancelled:
             // Only the newest search is polled, so this is a search the plugin
             // dropped: the rows shown stay.
@@ -150,6 +164,29 @@ void Picker::poll_search() {
     if (choose_when_ready_) {
         finish_choice();
     }
+}
+
+// On the row of the window `was` stands for (its id and text, else its id
+// alone), or, when that window is gone, at the same place among the rows;
+// on the first row when nothing was highlighted.
+void Picker::place_highlight(const std::optional<host::Row>& was) {
+    if (!was) {
+        current_ = 0;
+        top_ = 0;
+        return;
+    }
+    std::optional<std::size_t> same_id;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (rows_[i].id != was->id) {
+            continue;
+        }
+        if (rows_[i].description == was->description) {
+            current_ = i;
+            return;
+        }
+        same_id = same_id.value_or(i);
+    }
+    current_ = same_id.value_or(rows_.empty() ? 0 : std::min(current_, rows_.size() - 1));
 }
 
 void Picker::read_terminal() {
@@ -246,7 +283,7 @@ View Picker::view() const {
     view.top = top_;
     view.searching = marker_shown_ || focusing_;
     view.answered = answered_;
-    view.words = words_;
+    view.words = action_words_.empty() ? std::string_view(words_) : std::string_view(action_words_);
     view.icon_columns = icon_columns_;
     return view;
 }

@@ -11,6 +11,7 @@ void Picker::on_key(const Key& key) {
     if (choose_when_ready_ && key.action != Action::Leave) {
         return;  // chosen already; only leaving still counts
     }
+    action_words_.clear();
     const auto page = static_cast<std::ptrdiff_t>(std::max(1, row_lines(view(), area_)));
     switch (key.action) {
         case Action::Insert:
@@ -58,6 +59,12 @@ void Picker::on_key(const Key& key) {
         case Action::Choose:
             choose();
             break;
+        case Action::CloseWindow:
+            act(WindowAction::Close);
+            break;
+        case Action::BringHere:
+            act(WindowAction::BringHere);
+            break;
         case Action::Leave:
             end(Choice::Kind::Left);
             break;
@@ -81,6 +88,24 @@ void Picker::finish_choice() {
     } else {
         end(Choice::Kind::Row, rows_[current_].copy());
     }
+}
+
+// Acts on the highlighted row's window and waits for the compositor's
+// answer (the marker shows meanwhile); its words take the status line. The
+// windows have changed either way as far as the rows know, so they are
+// searched again.
+void Picker::act(WindowAction action) {
+    if (rows_.empty() || shown_revision_ != editor_.revision()) {
+        return;  // the rows shown are not those of the text as typed
+    }
+    const host::Row row = rows_[current_].copy();
+    focusing_ = true;
+    redraw();
+    focusing_ = false;
+    auto done = act_on_window(action, row);
+    action_words_ = done ? done_words(action, row, done.value()) : done.error();
+    refresh_wanted_ = true;
+    last_refresh_ = {};
 }
 
 void Picker::move(std::ptrdiff_t by) {

@@ -16,6 +16,7 @@
 #include "picker.hpp"
 #include "screen.hpp"
 #include "search_pace.hpp"
+#include "window_action.hpp"
 
 namespace tessaly::pick::detail {
 
@@ -30,6 +31,9 @@ constexpr milliseconds MARKER_AFTER{100};
 constexpr milliseconds ESCAPE_WAIT{50};
 // The longest sleep while a wake-up is due, so the clock is read again now and then.
 constexpr milliseconds LONGEST_WAIT{1000};
+// Searches for the same text because the windows changed start at most this
+// often, one at a time: a burst of changes costs one search, not one each.
+constexpr milliseconds REFRESH_EVERY{50};
 
 class Picker {
   public:
@@ -44,6 +48,8 @@ class Picker {
   private:
     void start_search();
     void poll_search();
+    void place_highlight(const std::optional<host::Row>& was);
+    void act(WindowAction action);
     void read_terminal();
     void on_key(const Key& key);
     void on_signal(int signo);
@@ -57,6 +63,9 @@ class Picker {
     void redraw();
     View view() const;
     std::optional<Clock::time_point> next_wake() const;
+    bool refresh_due(Clock::time_point now) const {
+        return refresh_wanted_ && !job_ && now >= last_refresh_ + REFRESH_EVERY;
+    }
     bool wait();
     void end(Choice::Kind kind, host::Row row = {}, int signal = 0) {
         done_ = Choice{kind, std::move(row), signal};
@@ -73,7 +82,10 @@ class Picker {
     std::optional<Clock::time_point> escape_deadline_;
 
     std::uint64_t searched_revision_ = 0;  // the text of the newest search
+    std::uint64_t shown_revision_ = 0;     // the text of the rows shown
     std::optional<uint64_t> job_;          // the newest search, while it runs
+    bool refresh_wanted_ = false;          // the windows changed since the newest search
+    Clock::time_point last_refresh_{};     // when the latest search for a change started
     SearchPace pace_;
     Clock::time_point stale_since_;        // when the rows shown stopped matching the text
     Clock::time_point next_poll_;
@@ -88,6 +100,8 @@ class Picker {
     std::size_t top_ = 0;
     bool answered_ = false;
     std::string words_;                    // the plugin's latest message
+    std::string action_words_;             // what the latest action on a window came to,
+                                           // shown instead until the next key
 
     bool drawn_ = false;                   // the interface's lines are on the terminal
     bool dirty_ = true;
