@@ -1,11 +1,20 @@
 # The documents that ship with an install, and the Debian package CPack makes
 # of the install (`make package`: build/tessaly_<version>_<arch>.deb).
+#
+# Install components: the plain install (`cmake --install`, `make install`)
+# is everything but `debian`, so its documents are README.md and LICENSE. The
+# Debian package takes everything but `licence` instead: Debian keeps the
+# licence once, in its machine-readable copyright, beside a compressed
+# changelog. The Arch recipe installs the default component alone and puts
+# the licence where Arch keeps licences.
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
-# Debian's places for the licence (machine-readable) and the changelog
-# (compressed, with no name or time in it).
-install(FILES ${PROJECT_SOURCE_DIR}/dist/debian/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT licence)
+# Debian's copyright names the project's address as its Source.
+set(copyright ${PROJECT_BINARY_DIR}/copyright)
+configure_file(${PROJECT_SOURCE_DIR}/dist/debian/copyright ${copyright} @ONLY)
+install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# The changelog is compressed with no name or time in it.
 set(changelog ${PROJECT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
   COMMAND gzip -9 --no-name --stdout ${TESSALY_CHANGELOG} > ${changelog}
@@ -13,7 +22,7 @@ add_custom_command(OUTPUT ${changelog}
   COMMENT "Compressing the changelog")
 add_custom_target(tessaly-changelog ALL DEPENDS ${changelog})
 add_dependencies(shipped tessaly-changelog tessaly)
-install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessaly)
@@ -30,13 +39,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Dependencies are read off the binaries, as dpkg-shlibdeps sees them.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# CPack calls ldconfig after install and removal for any library under a
-# subdirectory of /usr/lib, the plugin's private directory included, which
-# the dynamic linker never searches. Naming maintainer scripts of our own
-# turns that off; the files do not exist (cpack warns that it cannot add
-# them), so the package has none.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postinst
-                                       ${PROJECT_BINARY_DIR}/no-maintainer-scripts/postrm)
+# One package of the components Debian wants (see above).
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
 # Every file's time in the package is the latest release's, unless the
 # environment sets SOURCE_DATE_EPOCH when cpack runs (read by the script below).
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/cpack-project.cmake)
@@ -60,3 +66,8 @@ plugin's fuzzy scorer over lines of text) and tessaly-sim (a stand-in for
 the compositor's control socket).")
 
 include(CPack)
+
+# Last of the install rules: the installed directories open to everyone,
+# whatever the umask (see the script).
+install(CODE "set(TESSALY_INSTALLED_DIRS [[${CMAKE_INSTALL_BINDIR};${CMAKE_INSTALL_LIBDIR}/${TESSALY_PLUGIN_SUBDIR};${CMAKE_INSTALL_DOCDIR};${CMAKE_INSTALL_MANDIR}/man1;${CMAKE_INSTALL_MANDIR}/man7]])")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/open_directories.cmake)

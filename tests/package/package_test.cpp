@@ -21,6 +21,7 @@ using tessaly::test::ProgramRun;
 using tessaly::test::run_program;
 
 const std::string VERSION = TESSALY_PROJECT_VERSION;
+const std::string HOMEPAGE = TESSALY_HOMEPAGE;
 // The plugin's directory under /usr, as this build's install dirs say
 // (lib/tessaly, or lib/x86_64-linux-gnu/tessaly where the prefix is /usr on
 // a multiarch system).
@@ -73,10 +74,11 @@ fs::path Package::scratch_;
 ProgramRun* Package::made_ = nullptr;
 ProgramRun* Package::unpacked_ = nullptr;
 
-TEST_F(Package, NamesItselfWithTheProjectVersion) {
+TEST_F(Package, NamesItselfWithTheProjectVersionAndAddress) {
     EXPECT_EQ(field("Package"), "tessaly");
     EXPECT_EQ(field("Version"), VERSION);
     EXPECT_EQ(field("Architecture"), "amd64");
+    EXPECT_EQ(field("Homepage"), HOMEPAGE);
     EXPECT_EQ(field("Description").rfind("window switcher plugin for Hyprland launchers\n", 0), 0u)
         << field("Description");
 }
@@ -94,14 +96,19 @@ TEST_F(Package, HoldsThePluginTheToolsTheirPagesAndTheDocuments) {
     std::set<std::string> files;
     std::istringstream lines(run.out);
     for (std::string line; std::getline(lines, line);) {
-        // "-rwxr-xr-x root/root 1234 date time ./usr/bin/tool": plain files only.
+        // "-rwxr-xr-x root/root 1234 date time ./usr/bin/tool": plain files.
         if (!line.empty() && line.front() == '-') {
             files.insert(line.substr(line.rfind(' ') + 1));
         }
+        // Every directory is open to everyone, whatever the umask of the
+        // build: behind a 0700 one nobody else reaches the plugin.
+        if (!line.empty() && line.front() == 'd') {
+            EXPECT_EQ(line.substr(0, 10), "drwxr-xr-x") << line;
+        }
     }
+    // The licence once, in Debian's machine-readable copyright.
     std::set<std::string> expected = {"./" + PLUGIN,
                                       "./usr/share/doc/tessaly/README.md",
-                                      "./usr/share/doc/tessaly/LICENSE",
                                       "./usr/share/doc/tessaly/copyright",
                                       "./usr/share/doc/tessaly/changelog.gz",
                                       "./usr/share/man/man7/tessaly.7.gz"};
@@ -149,6 +156,8 @@ TEST_F(Package, ItsLicenceIsMachineReadableAndItsChangelogNamesThisVersion) {
     const ProgramRun copyright = run_program("head", {"-n", "1", (doc / "copyright").string()});
     EXPECT_EQ(copyright.out,
               "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n");
+    const ProgramRun source = run_program("grep", {"^Source: ", (doc / "copyright").string()});
+    EXPECT_EQ(source.out, "Source: " + HOMEPAGE + "\n");
     const ProgramRun changelog = run_program("zcat", {(doc / "changelog.gz").string()});
     EXPECT_EQ(changelog.out.rfind("tessaly (" + VERSION + ") ", 0), 0u) << changelog.out;
 }
