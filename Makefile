@@ -1,8 +1,11 @@
-# Everyday verbs over the CMake presets. `make test` and `make demo` are the
-# only commands a fresh machine needs: both install what is missing first,
-# and only what they need.
+# Everyday verbs over the CMake presets. Every target installs the Debian
+# packages it needs when they are missing (as root; otherwise it names the
+# one command to run), and configures build/ when it needs it, whatever
+# state build/ is in (scripts/configure). `make help` lists the targets.
 
 JOBS ?= $(shell nproc)
+# Where `make install` puts the plugin and the tools; DESTDIR is honoured.
+PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 600
 SMOKE_SECONDS ?= 30
 
@@ -11,20 +14,55 @@ DEMO_TARGETS = tessaly tessaly-host tessaly-sim
 # What the real compositor's guest runs.
 GUEST_TARGETS = tessaly tessaly-host tessaly-pick tessaly-filter
 
-.PHONY: all build test package bench compare-fzf compare-pick floor-ratios demo real-compositor sanitize fuzz fuzz-smoke audit clean \
+.PHONY: all help build install uninstall test package bench compare-fzf compare-pick floor-ratios demo real-compositor sanitize fuzz fuzz-smoke audit clean \
 	dist distribution-build arch-package distro-matrix
 
 all: build
 
-# build/ is configured by the default preset. A build/ that `make demo`
-# configured without the tests is configured again with them.
+help:
+	@echo 'Using Tessaly:'
+	@echo '  make                 build the plugin, the tools and the tests into build/'
+	@echo '  make demo            the plugin at work against a simulated compositor'
+	@echo '  make install         install the plugin and the tools under PREFIX'
+	@echo '                       (now $(PREFIX); DESTDIR is honoured)'
+	@echo '  make uninstall       remove what make install installed under PREFIX'
+	@echo '  make package         build/tessaly_<version>_amd64.deb'
+	@echo 'Developing it (docs/DEVELOPING.md):'
+	@echo '  make test            the whole test suite'
+	@echo '  make sanitize        the suite under ASan+UBSan and TSan (Clang)'
+	@echo '  make fuzz-smoke      every fuzzer for $(SMOKE_SECONDS) s; make fuzz for $(FUZZ_SECONDS) s'
+	@echo '  make bench           the benchmarks (BENCH_ARGS=...)'
+	@echo '  make compare-fzf     tessaly-filter against fzf; make compare-pick the picker'
+	@echo '  make floor-ratios    the search against its exchange and the floor'
+	@echo '  make real-compositor the plugin against Hyprland in a virtual machine'
+	@echo '  make dist            build/tessaly-<version>.tar.gz'
+	@echo '  make distribution-build  the tarball built as Debian builds it, reproducibly'
+	@echo '  make arch-package    the Arch Linux recipe on the tarball'
+	@echo '  make distro-matrix   the suite in Debian 12, 13 and unstable roots'
+	@echo '  make audit           the built plugin'"'"'s exports, links and hardening'
+	@echo '  make clean           remove every build folder'
+
+# build/ is configured by the default preset, with the tests: a build/ that
+# `make demo` configured without them is configured again with them.
 build:
-	@if ! test -f build/build.ninja || grep -q '^BUILD_TESTING:BOOL=OFF' build/CMakeCache.txt; then \
-	  cmake --preset default; fi
+	@scripts/install-deps test
+	@scripts/configure tests
 	cmake --build build -j $(JOBS)
 
+# What an install installs, and nothing else; a build/ configured with the
+# tests stays so. The install manifest CMake writes is removed again: under
+# sudo it would be root's, and the package test writes its own.
+install:
+	@scripts/install-deps build
+	@scripts/configure any
+	cmake --build build -j $(JOBS) --target shipped
+	DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+	@rm -f build/install_manifest.txt
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" scripts/uninstall "$(PREFIX)"
+
 test:
-	@scripts/install-deps test
 	@$(MAKE) --no-print-directory build
 	ctest --test-dir build --output-on-failure -j $(JOBS)
 
@@ -76,18 +114,19 @@ floor-ratios:
 	@$(MAKE) --no-print-directory build
 	bench/floor-ratios build/bin/tessaly-bench
 
-# Reuses build/ when it is there; otherwise configures it without the tests,
-# which the demo needs neither built nor installed.
+# Reuses build/ when it builds; otherwise configures it, without the tests
+# when their packages are not installed: the demo needs them neither built
+# nor installed.
 demo:
 	@scripts/install-deps demo
-	@test -f build/build.ninja || cmake --preset default -DBUILD_TESTING=OFF
+	@scripts/configure any
 	cmake --build build -j $(JOBS) --target $(DEMO_TARGETS)
 	scripts/demo
 
 # Today's Hyprland in a virtual machine, against this build (see README).
 real-compositor:
 	@scripts/install-deps real-compositor
-	@test -f build/build.ninja || cmake --preset default -DBUILD_TESTING=OFF
+	@scripts/configure any
 	cmake --build build -j $(JOBS) --target $(GUEST_TARGETS)
 	scripts/real-compositor build
 
