@@ -3,8 +3,10 @@
 #include "cli/options.hpp"
 #include "terminal_text.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <filesystem>
@@ -321,10 +323,15 @@ std::string default_plugin_path() {
         }
     }
     // The installed layout is asked first, so an installed host never takes a
-    // stray library from the directory beside its own.
+    // stray library from the directory beside its own. Only a plugin that is
+    // not there sends it on to the build tree's place: one that is there but
+    // cannot be read (a directory made 0700 by a umask) is the one to load,
+    // and its load failure says why, where the build tree's would only say
+    // that no such file exists.
     namespace fs = std::filesystem;
     const fs::path installed = (fs::path(dir) / INSTALLED_PLUGIN).lexically_normal();
-    if (::access(installed.c_str(), F_OK) == 0) {
+    struct stat found {};
+    if (::stat(installed.c_str(), &found) == 0 || (errno != ENOENT && errno != ENOTDIR)) {
         return installed.string();
     }
     return (fs::path(dir) / "../lib/libtessaly.so").lexically_normal().string();

@@ -45,9 +45,10 @@ std::string json_string(std::string_view text);
 // The summary that `check` prints for a verified plugin.
 std::string format_summary(const std::string& path, const HeaderSummary& summary, const Info& info);
 
-// The installed plugin beside the running executable (../lib/tessaly/ for the
-// usual install dirs) when there is one, else ../lib/libtessaly.so as in the
-// build tree.
+// The installed plugin beside the running executable (../lib/<triplet>/tessaly/
+// or ../lib/tessaly/, as the install dirs say) unless nothing is there, else
+// ../lib/libtessaly.so as in the build tree. An installed plugin that cannot
+// be reached is still the one named, so loading it says why.
 std::string default_plugin_path();
 
 }  // namespace tessaly::host
