@@ -53,6 +53,7 @@ bool Lexer::skip_trivia() noexcept {
 // Block comments nest; the depth is a counter rather than recursion so that
 // any number of nested openers costs no stack.
 bool Lexer::block_comment() noexcept {
+    const std::size_t start = pos_;
     pos_ += 2;
     std::size_t open = 1;
     while (pos_ + 1 < text_.size()) {
@@ -70,6 +71,7 @@ bool Lexer::block_comment() noexcept {
         }
     }
     pos_ = text_.size();
+    unclosed_comment_ = start;
     return false;
 }
 
@@ -120,11 +122,14 @@ bool Lexer::string_literal(std::string* out) {
 }
 
 bool Lexer::quoted_string(std::string* out) {
+    const std::size_t opened = pos_;
     ++pos_;
     for (;;) {
         const std::size_t stop = text_.find_first_of("\"\\", pos_);
-        if (stop == std::string_view::npos)
+        if (stop == std::string_view::npos) {
+            unclosed_string_ = opened;
             return false;
+        }
         if (out != nullptr)
             out->append(text_.substr(pos_, stop - pos_));
         pos_ = stop + 1;
@@ -138,6 +143,7 @@ bool Lexer::quoted_string(std::string* out) {
 // Nothing is escaped in a raw string; it ends at the first double quote that
 // is followed by as many '#' marks as opened it.
 bool Lexer::raw_string(std::string* out) {
+    const std::size_t opened = pos_;
     ++pos_;
     std::size_t marks = 0;
     while (eat('#'))
@@ -148,8 +154,10 @@ bool Lexer::raw_string(std::string* out) {
     std::size_t search = start;
     for (;;) {
         const std::size_t quote = text_.find('"', search);
-        if (quote == std::string_view::npos)
+        if (quote == std::string_view::npos) {
+            unclosed_string_ = opened;
             return false;
+        }
         std::size_t k = 0;
         while (k < marks && quote + 1 + k < text_.size() && text_[quote + 1 + k] == '#')
             ++k;
@@ -166,6 +174,14 @@ bool Lexer::raw_string(std::string* out) {
 // The escape after a backslash. \x may only name ASCII, since a lone byte
 // above 7F would break the text's UTF-8; \u must name a Unicode scalar value.
 bool Lexer::escape(std::string* out) {
+    const std::size_t backslash = pos_ - 1;
+    if (escape_sequence(out))
+        return true;
+    bad_escape_ = backslash;
+    return false;
+}
+
+bool Lexer::escape_sequence(std::string* out) {
     const int c = peek();
     char simple;
     switch (c) {

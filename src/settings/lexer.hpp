@@ -20,6 +20,16 @@ class Lexer {
     bool skip_trivia() noexcept;
 
     bool at_end() const noexcept { return pos_ == text_.size(); }
+    // Where a block comment that runs to the end of the text began, once
+    // skip_trivia has failed on one; npos otherwise.
+    std::size_t unclosed_comment() const noexcept { return unclosed_comment_; }
+    // Where a string that runs to the end of the text began; npos otherwise.
+    std::size_t unclosed_string() const noexcept { return unclosed_string_; }
+    // Where the last escape that is none of the notation's began (its
+    // backslash), and where the last list missed the comma between two
+    // entries; npos when none did.
+    std::size_t bad_escape() const noexcept { return bad_escape_; }
+    std::size_t missing_comma() const noexcept { return missing_comma_; }
     std::size_t position() const noexcept { return pos_; }
     void rewind(std::size_t position) noexcept { pos_ = position; }
 
@@ -52,10 +62,15 @@ class Lexer {
     bool quoted_string(std::string* out);
     bool raw_string(std::string* out);
     bool escape(std::string* out);
+    bool escape_sequence(std::string* out);
     bool digits(int base) noexcept;
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t unclosed_comment_ = std::string_view::npos;
+    std::size_t unclosed_string_ = std::string_view::npos;
+    std::size_t bad_escape_ = std::string_view::npos;
+    std::size_t missing_comma_ = std::string_view::npos;
 };
 
 template <class Entry>
@@ -71,8 +86,10 @@ bool Lexer::list(char close, Entry&& entry) {
             return false;
         if (eat(close))
             return true;
-        if (!eat(','))
+        if (!eat(',')) {
+            missing_comma_ = pos_;
             return false;
+        }
     }
 }
 

@@ -46,6 +46,10 @@ constexpr std::array<RowField, 9> FIELDS = {{
 
 }  // namespace
 
+std::span<const RowField> row_fields() noexcept {
+    return FIELDS;
+}
+
 const RowField* find_row_field(std::string_view name) noexcept {
     const auto* found = std::find_if(FIELDS.begin(), FIELDS.end(),
                                      [&](const RowField& field) { return field.name == name; });

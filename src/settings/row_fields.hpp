@@ -22,6 +22,9 @@ struct RowField {
     void (*set)(RowSettings& rows, std::size_t word) noexcept;
 };
 
+// Every row field, in the order of the table.
+std::span<const RowField> row_fields() noexcept;
+
 // The field of that name, or null for any other.
 const RowField* find_row_field(std::string_view name) noexcept;
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
+#include <system_error>
 
 namespace tessaly::settings {
 
@@ -29,6 +30,19 @@ class FileDescriptor {
 
 constexpr std::size_t READ_CHUNK = 64 * 1024;
 
+std::nullopt_t not_read(std::string* trouble, const char* why) {
+    if (trouble != nullptr)
+        *trouble = why;
+    return std::nullopt;
+}
+
+// The system's words for the error, found only when they are asked for.
+std::nullopt_t not_read(std::string* trouble, int error) {
+    if (trouble != nullptr)
+        *trouble = std::system_category().message(error);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string settings_path(std::string_view config_dir) {
@@ -39,10 +53,10 @@ std::string settings_path(std::string_view config_dir) {
     return path;
 }
 
-std::optional<std::string> read_settings_file(const std::string& path) {
+std::optional<std::string> read_settings_file(const std::string& path, std::string* trouble) {
     // A zero byte would cut the path short and name some other file.
     if (path.find('\0') != std::string::npos)
-        return std::nullopt;
+        return not_read(trouble, "the path holds a zero byte");
 
     // O_NONBLOCK keeps open() from waiting for a writer when the path is a
     // pipe; it changes nothing for the regular file we go on to read.
@@ -52,11 +66,13 @@ std::optional<std::string> read_settings_file(const std::string& path) {
     } while (raw < 0 && errno == EINTR);
     FileDescriptor fd(raw);
     if (fd.get() < 0)
-        return std::nullopt;
+        return not_read(trouble, errno);
 
     struct stat info;
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0)
+        return not_read(trouble, errno);
+    if (!S_ISREG(info.st_mode))
+        return not_read(trouble, "not a regular file");
 
     // The reported size is not trusted (a sparse file reports any size it
     // likes, and the file may change while it is read): the buffer grows one
@@ -72,14 +88,14 @@ std::optional<std::string> read_settings_file(const std::string& path) {
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return std::nullopt;
+            return not_read(trouble, errno);
         }
         if (got == 0)
             break;
         used += static_cast<std::size_t>(got);
     }
     if (used > MAX_SETTINGS_BYTES)
-        return std::nullopt;
+        return not_read(trouble, "longer than 1 MiB, the most a settings file may hold");
     text.resize(used);
     return text;
 }

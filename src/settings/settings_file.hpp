@@ -22,6 +22,9 @@ inline constexpr std::size_t MAX_SETTINGS_BYTES = std::size_t{1} << 20;
 // Anything else that could sit at the path (a pipe, a device) is refused
 // before a byte is read, since reading one could block the init job or never
 // end.
-std::optional<std::string> read_settings_file(const std::string& path);
+// When `trouble` is given, a file not read leaves there why, in a few words
+// ("No such file or directory", "not a regular file").
+std::optional<std::string> read_settings_file(const std::string& path,
+                                              std::string* trouble = nullptr);
 
 }  // namespace tessaly::settings

@@ -21,10 +21,13 @@ constexpr const char* INSTALLED_PLUGIN = TESSALY_PLUGIN_FROM_BINDIR "/libtessaly
 using cli::OptionRule;
 
 std::vector<OptionRule> options_for(Verb verb) {
-    std::vector<OptionRule> options = {{"--help", false}, {"-h", false}, {"--version", false},
-                                       {"--plugin", true}};
+    std::vector<OptionRule> options = {{"--help", false}, {"-h", false}, {"--version", false}};
+    if (verb != Verb::CheckConfig) {
+        options.push_back({"--plugin", true});
+    }
     switch (verb) {
         case Verb::Check:
+        case Verb::CheckConfig:
             break;
         case Verb::Query:
             options.insert(options.end(), {{"--config", true}, {"--json", false}});
@@ -44,6 +47,8 @@ const char* verb_name(Verb verb) {
             return "query";
         case Verb::Select:
             return "select";
+        case Verb::CheckConfig:
+            return "check-config";
     }
     return "?";
 }
@@ -79,6 +84,8 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
         cmd.verb = Verb::Query;
     } else if (first == "select") {
         cmd.verb = Verb::Select;
+    } else if (first == "check-config") {
+        cmd.verb = Verb::CheckConfig;
     } else {
         return Err{(first.starts_with("-") ? "unknown option '" : "unknown command '") +
                    std::string(first) + "'"};
@@ -115,9 +122,15 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
     }
     const std::vector<std::string_view>& positional = line.value().operands;
 
-    if (verb == Verb::Check) {
+    if (verb == Verb::Check || (verb == Verb::CheckConfig && positional.size() > 1)) {
         if (!positional.empty()) {
-            return Err{where + "unexpected argument '" + std::string(positional.front()) + "'"};
+            return Err{where + "unexpected argument '" + std::string(positional.back()) + "'"};
+        }
+        return cmd;
+    }
+    if (verb == Verb::CheckConfig) {
+        if (!positional.empty()) {
+            cmd.config = std::string(positional.front());
         }
         return cmd;
     }
@@ -175,6 +188,16 @@ std::string verb_help(Verb verb) {
                    "\n" +
                    plugin + "  --config DIR   call init with DIR before searching\n" +
                    "  --row N        the row to choose, counting from 0 (default 0)\n";
+        case Verb::CheckConfig:
+            return "usage: tessaly-host check-config [--] [DIR]\n"
+                   "\n"
+                   "Reads DIR/tessaly.ron with the plugin's own settings reader and says what\n"
+                   "the plugin makes of it: why it gives the defaults (the file is missing, or\n"
+                   "at which line and column it is not a settings record), or which fields it\n"
+                   "applies, with a line for each value it does not take and each name that is\n"
+                   "no setting. DIR is the directory the launcher gives the plugin; by default\n"
+                   "$XDG_CONFIG_HOME/tessaly, or ~/.config/tessaly. Exits 0 when the file\n"
+                   "applies, 1 when the plugin gives the defaults or a field keeps its default.\n";
     }
     return {};
 }
@@ -195,14 +218,16 @@ std::string help_text(std::optional<Verb> verb) {
            "  check   verify the plugin and print a summary of its header\n"
            "  query   run one search and print its rows\n"
            "  select  run one search and choose one of its rows\n"
+           "  check-config  say what the plugin makes of a settings file\n"
            "\n" +
            verb_help(Verb::Check) + "\n" + verb_help(Verb::Query) + "\n" + verb_help(Verb::Select) +
-           "\n"
+           "\n" + verb_help(Verb::CheckConfig) + "\n"
            "An option's value may follow it or an '=' (--row 2, --row=2); '--' ends the\n"
            "options, so a TEXT may begin with '-'.\n"
            "\n"
-           "exit status: 0 success; 1 nothing found (no rows, no such row); 2 a usage\n"
-           "error, a refused plugin, or a plugin that could not reach the compositor.\n";
+           "exit status: 0 success; 1 nothing found (no rows, no such row), or a\n"
+           "settings file that does not apply; 2 a usage error, a refused plugin, or a\n"
+           "plugin that could not reach the compositor.\n";
 }
 
 std::string format_rows(const std::vector<Row>& rows) {

@@ -13,14 +13,14 @@
 
 namespace tessaly::host {
 
-enum class Verb { Check, Query, Select };
+enum class Verb { Check, Query, Select, CheckConfig };
 
 struct Command {
     std::optional<Verb> verb;           // absent: only help was asked for
     bool help = false;                  // print `help_text(verb)` and exit 0
     bool version = false;               // print the version line and exit 0
     std::optional<std::string> plugin;  // --plugin; absent: beside the executable
-    std::optional<std::string> config;  // --config (query)
+    std::optional<std::string> config;  // --config (query, select), DIR (check-config)
     bool json = false;                  // --json (query)
     uint64_t row = 0;                   // --row (select)
     std::string text;                   // TEXT (query, select)

@@ -1,8 +1,11 @@
 // tessaly-host: the reference launcher host on the command line. Exit status:
-// 0 success, 1 nothing found (no rows, no such row), 2 a usage or run-time
-// error, a plugin that could not reach the compositor included.
+// 0 success, 1 nothing found (no rows, no such row, a settings file that
+// does not apply), 2 a usage or run-time error, a plugin that could not
+// reach the compositor included.
 
+#include "check_config.hpp"
 #include "cli.hpp"
+#include "cli/config_dir.hpp"
 #include "cli/report.hpp"
 #include "host.hpp"
 #include "plugin_stderr.hpp"
@@ -31,6 +34,10 @@ int print(const std::string& text, int status) {
 }
 
 int run(const Command& cmd) {
+    if (*cmd.verb == Verb::CheckConfig) {
+        const ConfigCheck check = check_config(cmd.config.value_or(tessaly::cli::default_config_dir()));
+        return print(check.report, check.status);
+    }
     const std::string path = cmd.plugin.value_or(default_plugin_path());
     auto loaded = Host::load(path);
     if (!loaded) {

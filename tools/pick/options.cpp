@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "cli/config_dir.hpp"
 #include "cli/options.hpp"
 #include "core/utf8.hpp"
 #include "version.hpp"
@@ -124,13 +125,7 @@ std::string version_text() {
 }
 
 std::string default_config_dir() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && *xdg != '\0') {
-        return std::string(xdg) + "/tessaly";
-    }
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
-        return std::string(home) + "/.config/tessaly";
-    }
-    return ".";
+    return cli::default_config_dir();
 }
 
 }  // namespace tessaly::pick
