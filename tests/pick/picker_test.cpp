@@ -877,6 +877,46 @@ TEST_F(PickerInTerminal, AnActionOnAWindowNoLongerListedIsSaidAndSendsNothing) {
     EXPECT_TRUE(highlights(1));
 }
 
+// The parent of `pid`, from the fourth field of /proc/PID/stat (the name in
+// parentheses before it is the picker's or a shell's, without a ')').
+pid_t parent_of(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string state;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// Started from a key binding, the picker's own terminal is its parent (or,
+// with a shell between them, an ancestor further up): its window is the one
+// the picker is drawn in, never the one to switch to.
+TEST_F(PickerInTerminal, ListsNoWindowOfItsOwnTerminal) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    const std::optional<pid_t> picker = run_->pid();
+    ASSERT_TRUE(picker);
+    const pid_t parent = parent_of(*picker);
+    const pid_t grandparent = parent_of(parent);
+    ASSERT_GT(grandparent, 1) << "the picker runs under a shell under tmux";
+    std::vector<Window> listed = windows();
+    listed.insert(listed.begin(), Window{"kitty", "tessaly-pick", parent});
+    listed.push_back(Window{"foot", "the desk's terminal", grandparent});
+    listed.push_back(Window{"kitty", "a picker beside", *picker + 100000});
+    sim::Behaviour listing = sim_->behaviour();
+    listing.clients_json = clients_json(listed);
+    sim_->set_behaviour(listing);
+    run_->terminal().type("k");
+    ASSERT_TRUE(shows("k", {"kitty: htop", "kitty: nvim notes.md", "mpv: film.mkv",
+                            "firefox: Hyprland Wiki", "kitty: a picker beside"}));
+    run_->terminal().press("BSpace");
+    std::vector<std::string> rows = ALL;
+    rows.push_back("kitty: a picker beside");
+    EXPECT_TRUE(shows("", rows));
+}
+
 TEST(PickerCommandLine, HelpAndVersionOnStandardOutput) {
     const test::ProgramRun help = test::run_program(TESSALY_PICK_PATH, {"--help"});
     EXPECT_EQ(help.status, 0) << help.err;

@@ -51,6 +51,13 @@ class KeptRows {
     bool empty() const { return views_.empty(); }
     const RowView& operator[](std::size_t i) const { return views_[i]; }
 
+    // Leaves out the rows `drop` is true for; the vector is still destroyed
+    // whole, with them.
+    template <class Drop>
+    void leave_out(Drop&& drop) {
+        std::erase_if(views_, drop);
+    }
+
     // Destroys the vector now; no rows are left.
     void release() noexcept;
 

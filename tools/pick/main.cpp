@@ -8,6 +8,7 @@
 #include "display_text.hpp"
 #include "host.hpp"
 #include "options.hpp"
+#include "own_terminal.hpp"
 #include "picker.hpp"
 #include "plugin_stderr.hpp"
 #include "plugin_words.hpp"
@@ -65,7 +66,8 @@ int run(const Options& options) {
     }
     plugin.init(options.config.value_or(default_config_dir()));
 
-    const PickerSetup setup{options.height, options.query, wait_style_from_environment()};
+    const PickerSetup setup{options.height, options.query, wait_style_from_environment(),
+                            ancestor_pids()};
     const Choice choice = run_picker(plugin, tty.value(), signals, setup);
     switch (choice.kind) {
         case Choice::Kind::Row:

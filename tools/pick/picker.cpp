@@ -13,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include "own_terminal.hpp"
 #include "picker_state.hpp"
 #include "plugin_words.hpp"
 #include "signals.hpp"
@@ -142,6 +143,9 @@ void Picker::poll_search() {
             if (searched_revision_ == shown_revision_ && current_ < rows_.size()) {
                 was = rows_[current_].copy();
             }
+            poll.rows.leave_out([this](const host::RowView& row) {
+                return is_ancestors_window(row, left_out_pids_);
+            });
             // The rows replaced go once the new ones are on screen.
             retired_ = std::exchange(rows_, std::move(poll.rows));
             shown_revision_ = searched_revision_;

@@ -9,6 +9,7 @@
 // (a little while at most), so the interface appears with them.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,9 @@ struct PickerSetup {
     unsigned max_height = 12;
     std::string query;  // the typed text to start with
     WaitStyle wait = WaitStyle::Spin;
+    // Processes whose windows have no row: the picker's own terminal among
+    // them (own_terminal.hpp).
+    std::vector<std::uint32_t> left_out_pids;
 };
 
 // Runs the interface on `tty` (already in raw mode) until the user chooses or

@@ -39,7 +39,7 @@ class Picker {
   public:
     Picker(const host::Host& host, int tty, int signals, const PickerSetup& setup)
         : host_(host), tty_(tty), signals_(signals), max_height_(setup.max_height),
-          pace_(setup.wait) {
+          left_out_pids_(setup.left_out_pids), pace_(setup.wait) {
         editor_.insert(setup.query);
     }
 
@@ -75,6 +75,7 @@ class Picker {
     const int tty_;
     const int signals_;
     const unsigned max_height_;
+    const std::vector<std::uint32_t> left_out_pids_;
     Area area_;
 
     LineEditor editor_;
