@@ -36,7 +36,9 @@ class Descriptor {
 };
 
 // The names of the entry files directly in `dir`, sorted, so the same files
-// give the same table whatever order the file system lists them in.
+// give the same table whatever order the file system lists them in. No more
+// names are kept than could be read: a directory of millions of files costs
+// a bounded listing, and its first names as listed are the ones read.
 std::vector<std::string> entry_names(int dir_fd) {
     std::vector<std::string> names;
     const int listing_fd = ::dup(dir_fd);
@@ -48,7 +50,8 @@ std::vector<std::string> entry_names(int dir_fd) {
         ::close(listing_fd);
         return names;
     }
-    while (const dirent* found = ::readdir(listing)) {
+    const dirent* found = nullptr;
+    while (names.size() < MAX_ENTRY_FILES && (found = ::readdir(listing)) != nullptr) {
         const std::string_view name = found->d_name;
         if (name.size() > SUFFIX.size() && name.ends_with(SUFFIX) && found->d_type != DT_DIR) {
             names.emplace_back(name);

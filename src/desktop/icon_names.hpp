@@ -29,6 +29,7 @@ class IconNames {
     // (org.gnome.Nautilus for "nautilus"); otherwise `class_` itself.
     std::string_view icon_for(std::string_view class_) const;
 
+    // How many entries added give an icon (not hidden, with an Icon=).
     std::size_t entries() const noexcept { return entries_; }
 
   private:

@@ -108,5 +108,14 @@ TEST_F(EntryFiles, AtMostTenThousandFilesAreRead) {
     EXPECT_EQ(icons.entries(), 10000u);
 }
 
+// One directory of more: 10,000 of its files, whichever it lists first.
+TEST_F(EntryFiles, OneDirectoryOfMoreGivesTenThousand) {
+    const std::string apps = dir("applications");
+    for (int k = 0; k < 10001; ++k) {
+        write(apps + "/app" + std::to_string(k) + ".desktop", icon_entry("i"));
+    }
+    EXPECT_EQ(read_icon_names({apps}).entries(), 10000u);
+}
+
 }  // namespace
 }  // namespace tessaly::desktop
