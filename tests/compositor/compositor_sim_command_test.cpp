@@ -5,7 +5,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,11 @@ class SimCommand {
         }
         return l;
     }
+    void signal(int sig) const {
+        if (pid_ > 0) {
+            ::kill(pid_, sig);
+        }
+    }
     // SIGTERM, then its exit status (-1 when it was not running).
     int stop() {
         if (pid_ <= 0) {
@@ -114,11 +121,60 @@ TEST(CompositorSimCommand, RefusesAnUnknownSchemaOrLanguage) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{"--schema", "v0.56"},
                                                  {"--schema"},
                                                  {"--config-language", "hyprlang"},
-                                                 {"--runtime-dir", "/tmp/tessaly_no_such_dir"}}) {
+                                                 {"--runtime-dir", "/tmp/tessaly_no_such_dir"},
+                                                 {"--one-text"},
+                                                 {"--one-process", "--real-session"}}) {
         SimCommand command(args);
         EXPECT_EQ(command.line(), "") << args[0];
         EXPECT_EQ(command.stop(), 2) << args[0];
     }
+}
+
+// A session's list changes between two requests: SIGHUP reads the file
+// again; a file that is gone then leaves the list served so far.
+TEST(CompositorSimCommand, SighupReadsTheClientsFileAgain) {
+    TempDir dir;
+    const std::string file = dir.path() + "/clients.json";
+    const std::string before = sim::generate_clients_json(3, 1);
+    const std::string after = sim::generate_clients_json(4, 2);
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(before.c_str(), f);
+    std::fclose(f);
+    SimCommand command({"--clients", file});
+    const std::string signature_line = command.line();
+    const std::string prefix = "HYPRLAND_INSTANCE_SIGNATURE=";
+    ASSERT_EQ(signature_line.rfind(prefix, 0), 0u) << signature_line;
+    const std::string socket = "/tmp/hypr/" + signature_line.substr(prefix.size()) + "/.socket.sock";
+    auto listed = [&] {
+        auto reply = compositor_exchange(socket, {"clients", RequestFlag::Json},
+                                         testing::list_options());
+        return reply.ok() ? reply.value() : "failed: " + reply.error().debug();
+    };
+    // The signal arrives some time after kill() returns.
+    auto listed_within_5s = [&](const std::string& want) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string got = listed();
+        while (got != want && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            got = listed();
+        }
+        return got;
+    };
+    EXPECT_EQ(listed(), before);
+
+    f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(after.c_str(), f);
+    std::fclose(f);
+    command.signal(SIGHUP);
+    EXPECT_EQ(listed_within_5s(after), after);
+
+    ASSERT_EQ(std::remove(file.c_str()), 0);
+    command.signal(SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(listed(), after);
+    EXPECT_EQ(command.stop(), 0);
 }
 
 }  // namespace

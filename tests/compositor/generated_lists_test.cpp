@@ -277,6 +277,39 @@ TEST(GeneratedLists, RealSessionWindowsAreWrittenAsTodaysReleasesWriteThem) {
               generated_pids(7, 31, Schema::Current));
 }
 
+// One process owning every window: the texts of the Common list, or one
+// text for all; every pid the same, also where today's releases would write
+// -1 for a window with neither class nor title.
+TEST(GeneratedLists, OneProcessOwnsEveryWindow) {
+    for (const Release& r : RELEASES) {
+        auto common = compositor::parse_window_list(generate_clients_json(60, 5, r.schema),
+                                                    compositor::WindowSchema::Current);
+        auto one = compositor::parse_window_list(
+            generate_clients_json(60, 5, r.schema, WindowKinds::OneProcess),
+            compositor::WindowSchema::Current);
+        auto one_text = compositor::parse_window_list(
+            generate_clients_json(60, 5, r.schema, WindowKinds::OneProcessOneText),
+            compositor::WindowSchema::Current);
+        ASSERT_TRUE(common.ok() && one.ok() && one_text.ok()) << r.name;
+        for (int i = 0; i < 60; ++i) {
+            const compositor::WindowView* c = common.value().next_view();
+            const compositor::WindowView* o = one.value().next_view();
+            const compositor::WindowView* t = one_text.value().next_view();
+            ASSERT_TRUE(c && o && t) << r.name << " window " << i;
+            EXPECT_EQ(o->pid, 4000) << r.name << " window " << i;
+            EXPECT_EQ(t->pid, 4000) << r.name << " window " << i;
+            EXPECT_EQ(o->class_, c->class_) << r.name << " window " << i;
+            EXPECT_EQ(o->title, c->title) << r.name << " window " << i;
+            EXPECT_EQ(o->address, c->address) << r.name << " window " << i;
+            EXPECT_EQ(std::string(t->class_) + ": " + std::string(t->title), "foot: ~")
+                << r.name << " window " << i;
+        }
+        EXPECT_EQ(generated_pids(60, 5, r.schema, WindowKinds::OneProcess),
+                  std::vector<std::int32_t>(60, 4000))
+            << r.name;
+    }
+}
+
 TEST(GeneratedLists, TodaysFocusHistoryIsAShuffleOfTheWindows) {
     const std::string json = generate_clients_json(40, 37, Schema::Current);
     simdjson::dom::parser parser;

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ const App& terminal_server() {
     static const App app{"foot", "foot", false, {"make test", "~/notes: vim"}};
     return app;
 }
+
+// The process that owns every window of WindowKinds::OneProcess.
+constexpr std::int32_t ONE_PROCESS_PID = 4000;
 
 // The browser's windows take places 0, 2 and 4 of a list, the terminal
 // server's places 1 and 3.
@@ -221,10 +225,19 @@ std::vector<detail::WindowFacts> choose_windows(std::size_t n, std::uint64_t see
             i - SHARED_PLACES < static_cast<std::size_t>(Quirk::Count)) {
             make_quirk(static_cast<Quirk>(i - SHARED_PLACES), windows, i);
         }
+        if (kinds == WindowKinds::OneProcessOneText) {
+            w.class_ = terminal_server().class_;
+            w.title = "~";
+            w.initial_title = terminal_server().initial_title;
+            w.xwayland = false;
+        }
         if (schema == Schema::Current && w.class_.empty() && w.title.empty()) {
             w.workspace_id = -1;
             w.workspace_name.clear();
             w.pid = -1;
+        }
+        if (kinds == WindowKinds::OneProcess || kinds == WindowKinds::OneProcessOneText) {
+            w.pid = ONE_PROCESS_PID;
         }
     }
     if (schema == Schema::Current) {

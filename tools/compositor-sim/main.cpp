@@ -29,7 +29,8 @@ WORKSPACE,pid:N" answer "ok" when a listed window has that pid (or address),
 a refusal otherwise (the list stays as it is); anything else answers "unknown
 request". Prints the line HYPRLAND_INSTANCE_SIGNATURE=<signature> to use (and
 XDG_RUNTIME_DIR=<dir> with --runtime-dir), then serves until SIGINT or
-SIGTERM and removes its directory.
+SIGTERM and removes its directory. SIGHUP reads the --clients FILE again:
+the connections accepted from then on are served the new list.
 
   --signature SIG        instance signature: one directory name, no '/', not
                          "." or ".." (default: a fresh unique one)
@@ -47,6 +48,9 @@ SIGTERM and removes its directory.
                          named workspace without "id", a window with only the
                          keys a switcher reads, an "at" of 40000, a window on
                          "special:term"
+  --one-process          with --generate, every window owned by one process
+                         (pid 4000), as a terminal server's thousands are
+  --one-text             with --one-process, every window also "foot: ~"
   --runtime-dir DIR      serve DIR/hypr/<signature>/.socket.sock, as releases
                          from v0.40 do
   --config-language L    classic (the default) or lua: dispatches are read as
@@ -109,6 +113,28 @@ int cannot_read(const std::string& path, int error) {
     return tessaly::cli::FAILED;
 }
 
+// The window list changed as a session's does between two requests: FILE
+// read again, padded as at the start. A file that cannot be read, or no
+// longer fits the blocks, is said and the list served so far stays.
+void reload_clients(tessaly::sim::Simulator& sim, const std::string& path,
+                    unsigned long long blocks) {
+    tessaly::sim::Behaviour b = sim.behaviour();
+    if (const int error = read_file(path.c_str(), b.clients_json)) {
+        (void)cannot_read(path, error);
+        return;
+    }
+    if (blocks != 0) {
+        auto padded = tessaly::sim::pad_to_blocks(b.clients_json, blocks);
+        if (!padded) {
+            tessaly::cli::complain(TOOL, path + " is now longer than " + std::to_string(blocks) +
+                                             " x 8192 bytes; the list stays as it was");
+            return;
+        }
+        b.clients_json = std::move(*padded);
+    }
+    sim.set_behaviour(std::move(b));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +148,8 @@ int main(int argc, char** argv) {
     bool have_blocks = false;
     Schema schema = Schema::Classic;
     WindowKinds kinds = WindowKinds::Common;
+    bool one_process = false;
+    bool one_text = false;
 
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -196,6 +224,10 @@ int main(int argc, char** argv) {
             schema = name == "current" ? Schema::Current : Schema::Classic;
         } else if (arg == "--real-session") {
             kinds = WindowKinds::RealSession;
+        } else if (arg == "--one-process") {
+            one_process = true;
+        } else if (arg == "--one-text") {
+            one_text = true;
         } else if (arg == "--runtime-dir") {
             const char* v = value();
             if (!v) {
@@ -268,6 +300,15 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (one_text && !one_process) {
+        return usage_error("--one-text needs --one-process");
+    }
+    if (one_process) {
+        if (kinds == WindowKinds::RealSession) {
+            return usage_error("--one-process and --real-session exclude each other");
+        }
+        kinds = one_text ? WindowKinds::OneProcessOneText : WindowKinds::OneProcess;
+    }
     if (!clients_file.empty()) {
         if (const int error = read_file(clients_file.c_str(), b.clients_json)) {
             return cannot_read(clients_file, error);
@@ -292,11 +333,12 @@ int main(int argc, char** argv) {
     }
 
     // Block the signals before any thread starts, so only sigwait sees them.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     const std::string runtime_dir = options.runtime_dir;
     Simulator sim(std::move(options));
@@ -315,7 +357,11 @@ int main(int argc, char** argv) {
     }
 
     int sig = 0;
-    sigwait(&stop_signals, &sig);
+    while (sigwait(&signals, &sig) == 0 && sig == SIGHUP) {
+        if (!clients_file.empty()) {
+            reload_clients(sim, clients_file, have_blocks ? blocks : 0);
+        }
+    }
     sim.stop();
     return 0;
 }

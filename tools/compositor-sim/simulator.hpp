@@ -93,6 +93,12 @@ enum class WindowKinds {
     // the keys a switcher reads ("imv"), one placed at x 40000 ("gimp"), and
     // one on the special workspace "special:term" ("kitty: scratchpad").
     RealSession,
+    // The Common windows, every one of them owned by one process (pid 4000),
+    // as a terminal server or a browser owns thousands in a long session.
+    OneProcess,
+    // As OneProcess, and every window is also "foot: ~": one terminal
+    // server's shells, all in the home directory.
+    OneProcessOneText,
 };
 
 struct Behaviour {
