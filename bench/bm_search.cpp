@@ -46,9 +46,10 @@ std::uint64_t one_search(std::string_view typed, tessaly::settings::RowSettings 
 }
 
 void search_repeatedly(benchmark::State& state, Place place, std::string_view typed = "fire",
-                       tessaly::settings::RowSettings settings = {}) {
+                       tessaly::settings::RowSettings settings = {},
+                       tessaly::sim::WindowKinds kinds = tessaly::sim::WindowKinds::Common) {
     const auto n = static_cast<std::size_t>(state.range(0));
-    Served served(n, place);
+    Served served(n, place, kinds);
     if (!served.failure.empty()) {
         state.SkipWithError(served.failure.c_str());
         return;
@@ -64,7 +65,7 @@ void search_repeatedly(benchmark::State& state, Place place, std::string_view ty
     }
     state.counters["rows"] = static_cast<double>(rows);
     state.SetBytesProcessed(static_cast<std::int64_t>(
-        state.iterations() * clients_reply(n, Served::schema_of(place)).size()));
+        state.iterations() * clients_reply(n, Served::schema_of(place), kinds).size()));
 }
 
 void BM_Search(benchmark::State& state) {
@@ -72,7 +73,23 @@ void BM_Search(benchmark::State& state) {
 }
 // 100,000 windows are about 64 MB, within the bound: the time should grow with
 // the reply, not faster.
-BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(40000)->Arg(100000)->UseRealTime();
+
+// The same windows, every one of them owned by one process, as a terminal
+// server or a browser owns thousands: telling same-text windows of a process
+// apart must cost what it costs for windows of their own.
+void BM_SearchOnePid(benchmark::State& state) {
+    search_repeatedly(state, Place::Classic, "fire", {}, tessaly::sim::WindowKinds::OneProcess);
+}
+BENCHMARK(BM_SearchOnePid)->Arg(10000)->Arg(40000)->UseRealTime();
+
+// One process whose every window is "foot: ~", and every one a row: each
+// has a place among all the others with its text.
+void BM_SearchOnePidOneText(benchmark::State& state) {
+    search_repeatedly(state, Place::Classic, "foot", {},
+                      tessaly::sim::WindowKinds::OneProcessOneText);
+}
+BENCHMARK(BM_SearchOnePidOneText)->Arg(10000)->Arg(40000)->UseRealTime();
 
 // The same rows in markup, the typed text's best alignment worked out for
 // each row and its characters set in bold: against BM_Search.

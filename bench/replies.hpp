@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "compositor-sim/simulator.hpp"
@@ -20,13 +21,16 @@ namespace tessaly::bench {
 
 inline constexpr std::uint64_t REPLY_SEED = 2024;
 
-// `n` realistic windows as the compositor prints them in `schema`'s shape;
-// made once per n and shape.
-inline const std::string& clients_reply(std::size_t n, sim::Schema schema = sim::Schema::Classic) {
-    static std::map<std::pair<std::size_t, sim::Schema>, std::string> replies;
-    auto it = replies.find({n, schema});
+// `n` realistic windows as the compositor prints them in `schema`'s shape,
+// of `kinds`; made once per n, shape and kinds.
+inline const std::string& clients_reply(std::size_t n, sim::Schema schema = sim::Schema::Classic,
+                                        sim::WindowKinds kinds = sim::WindowKinds::Common) {
+    static std::map<std::tuple<std::size_t, sim::Schema, sim::WindowKinds>, std::string> replies;
+    auto it = replies.find({n, schema, kinds});
     if (it == replies.end()) {
-        it = replies.emplace(std::pair{n, schema}, sim::generate_clients_json(n, REPLY_SEED, schema))
+        it = replies
+                 .emplace(std::tuple{n, schema, kinds},
+                          sim::generate_clients_json(n, REPLY_SEED, schema, kinds))
                  .first;
     }
     return it->second;
@@ -84,8 +88,9 @@ struct ServedReply {
 };
 
 struct Served {
-    explicit Served(std::size_t n, Place place = Place::Classic)
-        : sim(options(n, place, runtime)) {
+    explicit Served(std::size_t n, Place place = Place::Classic,
+                    sim::WindowKinds kinds = sim::WindowKinds::Common)
+        : sim(options(n, place, kinds, runtime)) {
         if (place == Place::Current && runtime.path.empty()) {
             failure = "cannot make a runtime directory";
             return;
@@ -109,9 +114,10 @@ struct Served {
         return place == Place::Current ? sim::Schema::Current : sim::Schema::Classic;
     }
 
-    static sim::SimulatorOptions options(std::size_t n, Place place, const RuntimeDir& runtime) {
+    static sim::SimulatorOptions options(std::size_t n, Place place, sim::WindowKinds kinds,
+                                         const RuntimeDir& runtime) {
         sim::SimulatorOptions o;
-        o.behaviour.clients_json = clients_reply(n, schema_of(place));
+        o.behaviour.clients_json = clients_reply(n, schema_of(place), kinds);
         if (place == Place::Current) {
             o.runtime_dir = runtime.path;
         }
