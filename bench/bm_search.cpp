@@ -105,7 +105,7 @@ BENCHMARK(BM_SearchHighlight)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 void BM_SearchEveryRow(benchmark::State& state) {
     search_repeatedly(state, Place::Classic, "");
 }
-BENCHMARK(BM_SearchEveryRow)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_SearchEveryRow)->Arg(1000)->Arg(10000)->UseRealTime();
 
 // At the runtime directory (after the /tmp place is found empty), in today's
 // shape, read by that shape's rules.

@@ -2,47 +2,70 @@
 
 #include <bit>
 
+#include "search/window_text.hpp"
+
 namespace tessaly::search {
+
+namespace {
+
+// The slot key of a pid and a text hash; kept whole, so most texts that
+// differ are told apart without reading them.
+std::uint64_t key_of(std::int32_t pid, std::uint64_t text_hash) noexcept {
+    return text_hash ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(pid)) *
+                        0x9e3779b97f4a7c15u);
+}
+
+WindowText text_of(const compositor::WindowView& window) noexcept {
+    return WindowText::of(window.class_, window.title);
+}
+
+}  // namespace
 
 SameTextOrdinals::SameTextOrdinals(std::size_t windows)
     // At most half full, so a probe ends after a slot or two.
-    : slots_(std::bit_ceil(2 * windows + 2)) {
-    windows_.reserve(windows);
-    previous_.reserve(windows);
-}
+    : slots_(std::bit_ceil(2 * windows + 2)) {}
 
-SameTextOrdinals::Slot& SameTextOrdinals::slot_of(std::int32_t pid) noexcept {
+SameTextOrdinals::Slot& SameTextOrdinals::slot_of(const compositor::WindowView& window,
+                                                  std::uint64_t key) noexcept {
     const std::size_t mask = slots_.size() - 1;
-    // Fibonacci hashing spreads pids that differ in their low bits only.
-    std::size_t at = static_cast<std::size_t>(static_cast<std::uint32_t>(pid) * 0x9e3779b9u) & mask;
-    while (slots_[at].latest != NONE && slots_[at].pid != pid) {
-        at = (at + 1) & mask;
-    }
-    return slots_[at];
-}
-
-std::uint32_t SameTextOrdinals::note(const compositor::WindowView& window, bool wanted) {
-    if (windows_.size() * 2 + 2 > slots_.size()) {
-        // More windows than announced: start over with room for twice as many.
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.size() * 2, Slot{});
-        for (const Slot& s : old) {
-            if (s.latest != NONE) {
-                slot_of(s.pid) = s;
-            }
+    for (std::size_t at = static_cast<std::size_t>(key) & mask;; at = (at + 1) & mask) {
+        Slot& slot = slots_[at];
+        if (slot.first == nullptr ||
+            (slot.key == key && slot.first->pid == window.pid &&
+             same_text(text_of(*slot.first), text_of(window)))) {
+            return slot;
         }
     }
-    Slot& slot = slot_of(window.pid);
-    const std::uint32_t earlier = slot.latest;
-    windows_.push_back(&window);
-    previous_.push_back(earlier);
-    slot = Slot{window.pid, static_cast<std::uint32_t>(windows_.size())};
-    std::uint32_t ordinal = 0;
-    for (std::uint32_t at = wanted ? earlier : NONE; at != NONE; at = previous_[at - 1]) {
-        const compositor::WindowView& other = *windows_[at - 1];
-        ordinal += other.class_ == window.class_ && other.title == window.title;
+}
+
+void SameTextOrdinals::grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.size() * 2, Slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+        if (s.first != nullptr) {
+            // Every slot in the old table holds a pid and text of its own.
+            std::size_t at = static_cast<std::size_t>(s.key) & mask;
+            while (slots_[at].first != nullptr) {
+                at = (at + 1) & mask;
+            }
+            slots_[at] = s;
+        }
     }
-    return ordinal;
+}
+
+SameTextOrdinals::Noted SameTextOrdinals::note(const compositor::WindowView& window) {
+    if (2 * used_ + 2 > slots_.size()) {
+        grow();
+    }
+    const std::uint64_t text_hash = text_of(window).hash();
+    const std::uint64_t key = key_of(window.pid, text_hash);
+    Slot& slot = slot_of(window, key);
+    if (slot.first == nullptr) {
+        slot = Slot{&window, key, 0};
+        ++used_;
+    }
+    return Noted{slot.count++, text_hash};
 }
 
 }  // namespace tessaly::search

@@ -7,7 +7,6 @@
 // terminal windows both titled "~" need, differ only above bit 31.
 
 #include <cstdint>
-#include <string_view>
 #include <vector>
 
 #include "compositor/window_view.hpp"
@@ -36,35 +35,39 @@ constexpr RowKey row_key(std::uint64_t id) noexcept {
 }
 
 // Counts, window by window in compositor order, the earlier windows of the
-// same pid whose class and title are the same. Every window of the list is
-// noted, so the count does not depend on which windows become rows; the
-// texts are compared only for the windows whose ordinal is asked for, and only
-// with earlier windows of the same pid.
+// same pid with the same text (same_text). Every window of the list is
+// noted, so the count does not depend on which windows become rows. One
+// count per pid and text, found by the text's hash: a process with
+// thousands of windows costs what as many processes do.
 class SameTextOrdinals {
   public:
-    // For a list of `windows` windows.
+    // For a list of about `windows` windows; more grow the table.
     explicit SameTextOrdinals(std::size_t windows);
 
-    // Notes `window`, which must outlive this counter, and returns its
-    // ordinal when `wanted` (0 otherwise).
-    std::uint32_t note(const compositor::WindowView& window, bool wanted);
-
-  private:
-    static constexpr std::uint32_t NONE = 0;
-
-    struct Slot {
-        std::int32_t pid = 0;
-        // The latest window of that pid, as its index + 1; NONE: free slot.
-        std::uint32_t latest = NONE;
+    struct Noted {
+        std::uint32_t ordinal = 0;
+        // WindowText::hash() of the window's text.
+        std::uint64_t text_hash = 0;
     };
 
-    Slot& slot_of(std::int32_t pid) noexcept;
+    // Notes `window`, which must outlive this counter, and returns its
+    // ordinal among the windows noted so far.
+    Noted note(const compositor::WindowView& window);
+
+  private:
+    struct Slot {
+        // The first window of that pid and text; null: a free slot.
+        const compositor::WindowView* first = nullptr;
+        std::uint64_t key = 0;
+        std::uint32_t count = 0;
+    };
+
+    Slot& slot_of(const compositor::WindowView& window, std::uint64_t key) noexcept;
+    void grow();
 
     // Open addressing keeps one search free of an allocation per window.
     std::vector<Slot> slots_;
-    std::vector<const compositor::WindowView*> windows_;
-    // For each window, the previous window of its pid (index + 1, or NONE).
-    std::vector<std::uint32_t> previous_;
+    std::size_t used_ = 0;
 };
 
 }  // namespace tessaly::search

@@ -85,11 +85,11 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             return boundary::empty_rows();
         }
         filter.note_window(*window);
+        // Every window is counted, rows or not, so the ordinals agree with
+        // the selection's count whatever the settings leave out.
+        const SameTextOrdinals::Noted noted = ordinals.note(*window);
         if ((window->class_.empty() && window->title.empty()) ||
             !arranged.lists(window->focus_history_id, window->workspace.name)) {
-            // Every window is counted, rows or not, so the ordinals agree
-            // with the selection's count whatever the settings leave out.
-            ordinals.note(*window, false);
             continue;
         }
         const std::string_view parts[] = {window->class_, SEPARATOR, window->title};
@@ -102,10 +102,10 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
             text.assign(window->class_).append(SEPARATOR).append(window->title);
             score = typed_text.score(text, cancel);
         }
-        const std::uint32_t ordinal = ordinals.note(*window, score.has_value());
         if (!score) {
             continue;
         }
+        const std::uint64_t id = row_id(window->pid, noted.ordinal);
         Owned<boundary::AbiString> description(
             settings.highlight ? marked_description(typed_text, *window, text, long_text)
             : long_text        ? take_row_text(windows.value(), *window)
@@ -117,7 +117,7 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
                                              : boundary::concat({shown.lead, shown.name}));
         Owned<boundary::Match> row(boundary::make_match(
             title.release(), boundary::some(description.release()), boundary::some(icon.release()),
-            boundary::some(row_id(window->pid, ordinal))));
+            boundary::some(id)));
         row.get().use_pango = settings.highlight;
         boundary::push(rows.get(), row.get());
         row.release();

@@ -52,7 +52,7 @@ compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_vi
     }
     // Read where the list holds it: only the chosen address is copied.
     std::size_t of_process = 0;
-    std::uint32_t same_text = 0;
+    std::uint32_t same_text_count = 0;
     std::optional<std::string_view> first;
     std::optional<std::string_view> chosen;
     while (const compositor::WindowView* window = windows.value().next_view()) {
@@ -60,11 +60,12 @@ compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_vi
             continue;
         }
         ++of_process;
-        if (!chosen && is_window_text(*description, window->class_, window->title)) {
+        if (!chosen && same_text(WindowText::shown(*description),
+                                 WindowText::of(window->class_, window->title))) {
             if (!first) {
                 first = window->address;
             }
-            if (same_text++ == key.ordinal) {
+            if (same_text_count++ == key.ordinal) {
                 chosen = window->address;
             }
         }
