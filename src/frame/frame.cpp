@@ -49,7 +49,7 @@ void run_init_job(Owned<AbiString> config_dir) noexcept {
 }
 
 // The stored settings' row fields, once a running init job has stored its
-// Config or INIT_JOB_WAIT has passed. The read itself never waits: while an
+// Config or its INIT_JOB_WAIT has passed (init_jobs.hpp). The read itself never waits: while an
 // init job still holds the slot, as before any Config is stored, the search
 // takes the defaults.
 settings::RowSettings stored_row_settings() noexcept {

@@ -24,8 +24,9 @@ boundary::PluginInfo info();
 // the rows. `cancel` is raised when a newer search supersedes this one; the
 // body may then end early, since its rows will be discarded. `rows` are the
 // stored settings' row fields as the worker finds them when it starts, after
-// giving running init jobs up to INIT_JOB_WAIT to store theirs: the defaults
-// when no Config is stored, or while an init job is still reading the file.
+// giving a running init job what is left of its INIT_JOB_WAIT to store its
+// Config: the defaults when no Config is stored, or while an init job is
+// still reading the file.
 using SearchBody = boundary::AbiVec<boundary::Match> (*)(boundary::AbiString input,
                                                          const CancelSignal* cancel,
                                                          settings::RowSettings rows);

@@ -11,13 +11,16 @@
 
 namespace tessaly::frame {
 
-// The longest a match worker waits for running init jobs. Reading a settings
-// file takes well under a millisecond; a file system that hangs costs each
-// search this much at most, and the search then uses the defaults.
+// The longest the searches wait for an init job, counted from the first
+// search that finds it running. Reading a settings file takes well under a
+// millisecond; a file system that hangs costs that first search this much at
+// most (and any search that starts meanwhile what is left of it), and every
+// later search nothing: they all use the defaults until the job ends.
 inline constexpr std::chrono::milliseconds INIT_JOB_WAIT{200};
 
 // Counts one init job from before its thread starts until its body has run,
-// or has been dropped unrun.
+// or has been dropped unrun. Each new one gives the searches a wait of their
+// own for it.
 class RunningInitJob {
   public:
     RunningInitJob() noexcept;
@@ -33,7 +36,8 @@ class RunningInitJob {
     bool counted_ = true;
 };
 
-// Returns once no init job runs, or after INIT_JOB_WAIT.
+// Returns once no init job runs, or once INIT_JOB_WAIT has passed since the
+// first call that found the latest init job running.
 void wait_for_init_jobs() noexcept;
 
 }  // namespace tessaly::frame

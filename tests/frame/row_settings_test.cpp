@@ -1,6 +1,6 @@
 // The road of the stored settings to the search: a match worker hands its
 // body the row fields of the Config in the state slot, the defaults while
-// there is none, and never waits for an init job that holds the slot.
+// there is none, and waits for a running init job once per init job.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -96,6 +96,35 @@ TEST_F(RowSettingsRoad, WhileAnInitJobHoldsTheSlotTheSearchTakesTheDefaultsWitho
     ASSERT_EQ(searched_title(), "100000");
     auto held = ZORVEX_INTERNAL_DATA.value.lock();
     EXPECT_EQ(searched_title(), DEFAULTS);
+}
+
+// A settings read that hangs (a stalled home file system): the init job is
+// held here before its read, as such a read holds it. The first search gives
+// it 200 ms and takes the defaults; the four after it do not wait again. Once
+// the read ends, the searches have its settings.
+TEST_F(RowSettingsRoad, AnInitJobThatHangsHoldsUpTheFirstSearchOnly) {
+    using Clock = std::chrono::steady_clock;
+    std::ofstream(dir_ + "/tessaly.ron") << "(prefix: \"\", order: Recent)";
+    Clock::duration took[5];
+    {
+        auto held = ZORVEX_INTERNAL_DATA.value.lock();
+        init(make_string(dir_));
+        for (Clock::duration& t : took) {
+            const auto began = Clock::now();
+            EXPECT_EQ(searched_title(), DEFAULTS);
+            t = Clock::now() - began;
+        }
+    }
+    EXPECT_GE(took[0], 200ms);
+    EXPECT_LT(took[1] + took[2] + took[3] + took[4], 200ms);
+
+    const auto until = Clock::now() + 10s;
+    std::string title = searched_title();
+    while (title != "100000" && Clock::now() < until) {
+        std::this_thread::sleep_for(1ms);
+        title = searched_title();
+    }
+    EXPECT_EQ(title, "100000");
 }
 
 }  // namespace
