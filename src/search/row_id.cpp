@@ -54,18 +54,17 @@ void SameTextOrdinals::grow() {
     }
 }
 
-SameTextOrdinals::Noted SameTextOrdinals::note(const compositor::WindowView& window) {
+std::uint32_t SameTextOrdinals::note(const compositor::WindowView& window) {
     if (2 * used_ + 2 > slots_.size()) {
         grow();
     }
-    const std::uint64_t text_hash = text_of(window).hash();
-    const std::uint64_t key = key_of(window.pid, text_hash);
+    const std::uint64_t key = key_of(window.pid, text_of(window).hash());
     Slot& slot = slot_of(window, key);
     if (slot.first == nullptr) {
         slot = Slot{&window, key, 0};
         ++used_;
     }
-    return Noted{slot.count++, text_hash};
+    return slot.count++;
 }
 
 }  // namespace tessaly::search

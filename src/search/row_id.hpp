@@ -44,15 +44,9 @@ class SameTextOrdinals {
     // For a list of about `windows` windows; more grow the table.
     explicit SameTextOrdinals(std::size_t windows);
 
-    struct Noted {
-        std::uint32_t ordinal = 0;
-        // WindowText::hash() of the window's text.
-        std::uint64_t text_hash = 0;
-    };
-
     // Notes `window`, which must outlive this counter, and returns its
     // ordinal among the windows noted so far.
-    Noted note(const compositor::WindowView& window);
+    std::uint32_t note(const compositor::WindowView& window);
 
   private:
     struct Slot {

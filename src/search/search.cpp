@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
@@ -16,6 +18,7 @@
 #include "search/long_row_text.hpp"
 #include "search/row_id.hpp"
 #include "search/row_markup.hpp"
+#include "search/row_memory.hpp"
 #include "search/row_title.hpp"
 #include "search/typed_words.hpp"
 #include "search/window_filter.hpp"
@@ -79,6 +82,7 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     std::string text;
     SameTextOrdinals ordinals(windows.value().size());
     WindowFilter filter(settings.windows);
+    std::vector<RememberedRow> remembered;
     while (const compositor::WindowView* window = windows.value().next_view()) {
         // A superseded search's rows would be thrown away unread.
         if (cancel != nullptr && cancel->raised()) {
@@ -87,7 +91,7 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         filter.note_window(*window);
         // Every window is counted, rows or not, so the ordinals agree with
         // the selection's count whatever the settings leave out.
-        const SameTextOrdinals::Noted noted = ordinals.note(*window);
+        const std::uint32_t ordinal = ordinals.note(*window);
         if ((window->class_.empty() && window->title.empty()) ||
             !arranged.lists(window->focus_history_id, window->workspace.name)) {
             continue;
@@ -105,11 +109,17 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         if (!score) {
             continue;
         }
-        const std::uint64_t id = row_id(window->pid, noted.ordinal);
+        const std::uint64_t id = row_id(window->pid, ordinal);
         Owned<boundary::AbiString> description(
             settings.highlight ? marked_description(typed_text, *window, text, long_text)
             : long_text        ? take_row_text(windows.value(), *window)
                                : boundary::concat({window->class_, SEPARATOR, window->title}));
+        // The selection finds the row again by its id and the text it shows,
+        // markup and all.
+        if (const auto address = address_value(window->address)) {
+            remembered.push_back(
+                {id, WindowText::shown(boundary::text_of(description.get())).hash(), *address});
+        }
         Owned<boundary::AbiString> icon(boundary::make_string(row_icon(settings, window->class_)));
         const TitlePieces shown = row_title(settings, window->workspace.name);
         Owned<boundary::AbiString> title(settings.highlight
@@ -126,6 +136,9 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     }
     filter.apply(rows.get(), arranged);
     arranged.arrange(rows.get());
+    if (cancel == nullptr || !cancel->raised()) {
+        row_memory().remember(std::move(remembered));
+    }
     return rows.release();
 }
 

@@ -20,6 +20,8 @@ namespace tessaly::search {
 // follow the compositor's order; other settings leave windows out, score the
 // typed text as words, title rows by workspace and order them by recency and
 // score (arranged_rows.hpp); a row keeps the id the compositor's order gives it.
+// A search that was not superseded leaves which window each row showed in the
+// plugin's row memory (row_memory.hpp), for the selection.
 boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
                                               const CancelSignal* cancel = nullptr,
                                               settings::RowSettings rows = {});

@@ -11,6 +11,7 @@
 #include "compositor/window_list.hpp"
 #include "core/fatal.hpp"
 #include "search/row_id.hpp"
+#include "search/row_memory.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::search {
@@ -21,11 +22,8 @@ namespace {
 
 // Rows carry the pid widened with its sign and the window's ordinal among
 // the same-text windows of that pid (row_id.hpp); an absent id is pid 0.
-RowKey key_of(const boundary::Match& row) noexcept {
-    if (!boundary::is_some(row.id)) {
-        return RowKey{};
-    }
-    return row_key(row.id.payload);
+std::uint64_t id_of(const boundary::Match& row) noexcept {
+    return boundary::is_some(row.id) ? row.id.payload : 0;
 }
 
 std::optional<std::string_view> description_of(const boundary::Match& row) noexcept {
@@ -35,24 +33,44 @@ std::optional<std::string_view> description_of(const boundary::Match& row) noexc
     return boundary::text_of(row.description.payload);
 }
 
+// Said when no window of the list is known to be the row's: the process
+// has several and none shows the row's text, so the compositor picks one.
+void say_guess(std::uint32_t pid, std::size_t windows) {
+    std::string line = "The chosen window is gone and none of process ";
+    line += std::to_string(pid);
+    line += "'s ";
+    line += std::to_string(windows);
+    line += " windows shows its text; focusing pid:";
+    line += std::to_string(pid);
+    line += ", whichever of them the compositor picks\n";
+    write_stderr(line);
+}
+
 // The compositor focuses the first window of a process named by its pid, so
 // a process with several windows (a browser, an editor, a terminal server)
 // needs the chosen one named by its address, and so does a window with no
-// process of its own (pid 0 or -1), which no pid names. It is found again
-// among that process's windows by the text its row shows: the ordinal-th of
-// those with that text, or, when the list has changed and there is no such
-// window, the first of them. Whenever that does not single one out, the pid
-// is named.
-compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_view> description,
+// process of its own (pid 0 or -1), which no pid names. The window the row
+// showed is focused while it is listed; the ordinal and the text only
+// decide when it is gone (or the row was never remembered): the
+// ordinal-th of the process's windows with the row's text, or, when there
+// is no such window, the first of them. Whenever that does not single one
+// out, the pid is named.
+compositor::WindowSelector selector_for(std::uint64_t id, std::optional<std::string_view> description,
                                         const compositor::Deadline& deadline) {
+    const RowKey key = row_key(id);
     auto windows = compositor::fetch_window_list(deadline, compositor::FailureReport::Silent);
     const auto by_pid = compositor::WindowSelector::process_id(key.pid);
-    if (!windows || !description) {
+    if (!windows) {
         return by_pid;
     }
+    const std::optional<WindowText> text =
+        description ? std::optional<WindowText>(WindowText::shown(*description)) : std::nullopt;
+    const std::optional<std::uint64_t> remembered =
+        text ? row_memory().address_of(id, text->hash()) : std::nullopt;
     // Read where the list holds it: only the chosen address is copied.
     std::size_t of_process = 0;
     std::uint32_t same_text_count = 0;
+    std::optional<std::string_view> shown;
     std::optional<std::string_view> first;
     std::optional<std::string_view> chosen;
     while (const compositor::WindowView* window = windows.value().next_view()) {
@@ -60,8 +78,10 @@ compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_vi
             continue;
         }
         ++of_process;
-        if (!chosen && same_text(WindowText::shown(*description),
-                                 WindowText::of(window->class_, window->title))) {
+        if (remembered && !shown && address_value(window->address) == remembered) {
+            shown = window->address;
+        }
+        if (text && !chosen && same_text(*text, WindowText::of(window->class_, window->title))) {
             if (!first) {
                 first = window->address;
             }
@@ -70,8 +90,11 @@ compositor::WindowSelector selector_for(RowKey key, std::optional<std::string_vi
             }
         }
     }
-    const std::optional<std::string_view> address = chosen ? chosen : first;
+    const std::optional<std::string_view> address = shown ? shown : chosen ? chosen : first;
     const bool has_process = static_cast<std::int32_t>(key.pid) > 0;
+    if (!address && has_process && of_process > 1) {
+        say_guess(key.pid, of_process);
+    }
     if (!address || (has_process && of_process < 2) || !compositor::is_hex_address(*address)) {
         return by_pid;
     }
@@ -87,7 +110,7 @@ boundary::HandleResult handle_selection(boundary::Match selection) {
     // of the 5 s), so a compositor that hangs costs a choice one bound, not two.
     const compositor::Deadline deadline;
     const compositor::WindowSelector selector = selector_for(
-        key_of(row.get()), description_of(row.get()), deadline.within(deadline.bound() / 5));
+        id_of(row.get()), description_of(row.get()), deadline.within(deadline.bound() / 5));
 
     auto focused = compositor::focus_window(selector, deadline);
     if (!focused) {

@@ -76,6 +76,9 @@ struct ChoiceCase {
     std::string focus;  // the focus request after the list request
     // The compositor refuses the focus: no listed window answers to it.
     bool refused = false;
+    // Several windows of the process and none with the row's text: the
+    // compositor picks one, and the plugin says so.
+    bool guessed = false;
 };
 
 void PrintTo(const ChoiceCase& c, std::ostream* os) {
@@ -92,9 +95,10 @@ std::vector<ChoiceCase> choice_cases() {
         {"TextOfAnotherProcessOnlyDoesNotCount", row("firefox: Inbox", 555),
          focus_request("555")},
         {"SharedPidWithoutMatchingTextIsNamedByPid", row("firefox: Closed tab", 100),
-         focus_request("100")},
-        {"SharedPidWithoutDescriptionIsNamedByPid", row(std::nullopt, 100), focus_request("100")},
-        {"TextMatchesOnlyWhole", row("firefox: Inbo", 100), focus_request("100")},
+         focus_request("100"), false, true},
+        {"SharedPidWithoutDescriptionIsNamedByPid", row(std::nullopt, 100), focus_request("100"),
+         false, true},
+        {"TextMatchesOnlyWhole", row("firefox: Inbo", 100), focus_request("100"), false, true},
         {"AddressWithoutZeroXIsNotSent", row("foot: ~", 300), focus_request("300")},
         {"AddressWithANonHexDigitIsNotSent", row("foot: ssh", 301), focus_request("301")},
         {"OrdinalPastTheListFallsBackToTheFirstWithTheText",
@@ -131,7 +135,11 @@ TEST_P(WindowChoice, ListFirstThenTheChosenWindowByAddressOrItsProcessByPid) {
     ASSERT_TRUE(chosen.selected) << chosen.selected.error();
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(simulator.requests(), list_then(c.focus));
-    EXPECT_EQ(chosen.err, c.refused ? "Sed: DispatchRejected(\"No such window found\")\n" : "");
+    EXPECT_EQ(chosen.err,
+              c.refused   ? "Sed: DispatchRejected(\"No such window found\")\n"
+              : c.guessed ? "The chosen window is gone and none of process 100's 3 windows shows "
+                            "its text; focusing pid:100, whichever of them the compositor picks\n"
+                          : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowChoice, ::testing::ValuesIn(choice_cases()),

@@ -62,7 +62,7 @@ std::vector<std::uint32_t> ordinals_of(const std::vector<W>& list, std::size_t a
     SameTextOrdinals counter(announced);
     std::vector<std::uint32_t> out;
     for (const auto& v : views) {
-        out.push_back(counter.note(v).ordinal);
+        out.push_back(counter.note(v));
     }
     return out;
 }
