@@ -1,4 +1,5 @@
-// Which words of the plugin tell tessaly-host that a search had no list.
+// Which words of the plugin tell tessaly-host that a search had no list, or
+// that a choice was not focused.
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,28 @@ TEST(PluginWords, OnlyTheLeftOutNoticeLeavesTheSearchGood) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(says_search_failed(c.words), c.failed) << test::shown(c.words);
+    }
+}
+
+TEST(PluginWords, OnlyTheNoteThatTheCompositorPicksLeavesAChoiceGood) {
+    const std::string picks =
+        "The chosen window is gone and none of process 50's 2 windows shows its text; focusing "
+        "pid:50, whichever of them the compositor picks\n";
+    struct Case {
+        std::string words;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"", false},
+        {picks, false},
+        {picks.substr(0, picks.size() - 1), false},  // its newline lost
+        {"Sed: DispatchRejected(\"No such window found\")\n", true},
+        {picks + "Sed: SocketIo(read timed out after 5000 ms)\n", true},
+        {"Sed: SocketIo(read timed out after 5000 ms)\n" + picks, true},
+        {"The chosen window is gone\n", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(says_focus_failed(c.words), c.failed) << test::shown(c.words);
     }
 }
 

@@ -76,7 +76,7 @@ int run(const Command& cmd) {
     auto selected = host.select(rows.value()[cmd.row]);
     // The handler answers even when the compositor refused the focus request;
     // its message on standard error is the only sign.
-    const bool refused = !selection_said.finish().empty();
+    const bool refused = says_focus_failed(selection_said.finish());
     if (!selected) {
         return failure("select: " + selected.error());
     }

@@ -53,20 +53,38 @@ std::string StderrCapture::finish() {
     return text;
 }
 
-bool says_search_failed(std::string_view words) {
-    constexpr std::string_view LEFT_OUT_START = "A window without a usable \"";
-    constexpr std::string_view LEFT_OUT_WORDS = "\" was left out of the hypr socket's list";
+namespace {
+
+// Whether a line of `words` says more than the lines `harmless` accepts.
+template <class Harmless>
+bool says_more_than(std::string_view words, Harmless harmless) {
     while (!words.empty()) {
         const std::size_t end = words.find('\n');
         const std::string_view line = words.substr(0, end);
         words.remove_prefix(end == std::string_view::npos ? words.size() : end + 1);
-        const bool left_out =
-            line.starts_with(LEFT_OUT_START) && line.find(LEFT_OUT_WORDS) != std::string_view::npos;
-        if (!line.empty() && !left_out) {
+        if (!line.empty() && !harmless(line)) {
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+bool says_search_failed(std::string_view words) {
+    constexpr std::string_view LEFT_OUT_START = "A window without a usable \"";
+    constexpr std::string_view LEFT_OUT_WORDS = "\" was left out of the hypr socket's list";
+    return says_more_than(words, [&](std::string_view line) {
+        return line.starts_with(LEFT_OUT_START) && line.find(LEFT_OUT_WORDS) != std::string_view::npos;
+    });
+}
+
+bool says_focus_failed(std::string_view words) {
+    constexpr std::string_view PICKS_START = "The chosen window is gone and none of process ";
+    constexpr std::string_view PICKS_END = ", whichever of them the compositor picks";
+    return says_more_than(words, [&](std::string_view line) {
+        return line.starts_with(PICKS_START) && line.ends_with(PICKS_END);
+    });
 }
 
 }  // namespace tessaly::host

@@ -34,4 +34,11 @@ class StderrCapture {
 // comes with a list that was read, and says nothing about its rows.
 bool says_search_failed(std::string_view words);
 
+// Whether the plugin's words during a choice say that the focus failed. The
+// note that the chosen window is gone and the compositor picks one of its
+// process's windows ("The chosen window is gone and none of process 50's 2
+// windows shows its text; focusing pid:50, whichever of them the compositor
+// picks") comes with a focus that was sent, and says nothing of its answer.
+bool says_focus_failed(std::string_view words);
+
 }  // namespace tessaly::host

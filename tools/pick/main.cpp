@@ -92,7 +92,7 @@ int run(const Options& options) {
     let_keys_signal();
     host::StderrCapture plugin_said;
     auto selected = plugin.select(choice.row);
-    const bool refused = !plugin_said.finish().empty();
+    const bool refused = host::says_focus_failed(plugin_said.finish());
     give_back();
     if (!selected) {
         return failure("the plugin's answer to the choice: " + selected.error());
