@@ -40,7 +40,10 @@ class ConfigDir {
 };
 
 // Loads a library once per process; a refused load fails the calling test.
-inline const Host& loaded(const std::string& path) {
+// The path is a plain C string: a std::string made for the call would be a
+// temporary, and GCC 14 and later take the reference returned beside it for
+// one into that temporary (-Wdangling-reference).
+inline const Host& loaded(const char* path) {
     static std::map<std::string, Host>* hosts = new std::map<std::string, Host>;
     auto it = hosts->find(path);
     if (it == hosts->end()) {
