@@ -39,6 +39,19 @@ const Page PAGES[] = {
 
 class ManualPage : public testing::TestWithParam<Page> {};
 
+// The text with each run of blanks and line breaks as one space: groff 1.23
+// and later spread a justified line's words further apart than 1.22 does.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        const bool blank = c == ' ' || c == '\n';
+        if (!blank || out.empty() || out.back() != ' ') {
+            out += blank ? ' ' : c;
+        }
+    }
+    return out;
+}
+
 TEST_P(ManualPage, RendersWithItsSectionsInOrderAndNoWarnings) {
     const Page& page = GetParam();
     const ProgramRun run = run_program(
@@ -52,7 +65,8 @@ TEST_P(ManualPage, RendersWithItsSectionsInOrderAndNoWarnings) {
         ASSERT_NE(found, std::string::npos) << section << " (after the ones before it)\n" << run.out;
         at = found + section.size();
     }
-    EXPECT_NE(run.out.find("NAME\n       " + std::string(page.summary)), std::string::npos) << run.out;
+    EXPECT_NE(squeezed(run.out).find(" NAME " + std::string(page.summary)), std::string::npos)
+        << run.out;
     // Every placeholder was filled: the version, the summary.
     EXPECT_EQ(run.out.find('@'), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("tessaly " TESSALY_PROJECT_VERSION), std::string::npos) << run.out;
