@@ -1,14 +1,11 @@
 // The window-list reader against simdjson's own DOM parse of the same bytes
 // (which validates them and builds nothing we keep: our floor), and the bare
-// exchange with the in-process simulator; and replies that mislead the
-// reader's cutting into pieces.
+// exchange with the in-process simulator.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 #include <stdlib.h>
 
-#include <map>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,19 +19,11 @@ using tessaly::bench::clients_reply;
 using tessaly::bench::Place;
 using tessaly::bench::Served;
 
-// The reader as the search runs it: over the reply as the exchange hands it
-// over, with simdjson's padding in the room the exchange leaves behind it, so
-// nothing is copied. The lists share the one reply, as a list shares the
-// reply it borrows from.
+// The reader over a copy of the reply, as parse_window_list makes one.
 void parse_repeatedly(benchmark::State& state, const std::string& reply,
                       tessaly::compositor::WindowSchema schema) {
-    std::string received;
-    received.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
-    received = reply;
-    const tessaly::compositor::PaddedReply padded =
-        tessaly::compositor::pad_reply(std::move(received));
     for (auto _ : state) {
-        auto windows = tessaly::compositor::read_window_list(padded, schema);
+        auto windows = tessaly::compositor::parse_window_list(reply, schema);
         if (!windows.ok()) {
             state.SkipWithError(windows.error().debug().c_str());
             break;
@@ -48,7 +37,7 @@ void BM_WindowListParse(benchmark::State& state) {
     parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))),
                      tessaly::compositor::WindowSchema::Classic);
 }
-BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_WindowListParse)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
 // The same windows in the shape today's releases write, read by that shape's
 // rules: more keys to skip, and "fullscreen" as an integer.
@@ -58,40 +47,7 @@ void BM_WindowListParseCurrentShape(benchmark::State& state) {
         clients_reply(static_cast<std::size_t>(state.range(0)), tessaly::sim::Schema::Current),
         tessaly::compositor::WindowSchema::Current);
 }
-BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
-
-// Where a window's title starts, just past this, in a reply as the
-// simulator writes it.
-constexpr std::string_view TITLE = "\"title\": \"";
-
-// The same, every title starting with "},{", which looks like the end of a
-// window to the reader that cuts a reply into pieces. Such a reply is read
-// whole after a piece has proved the guess wrong: this is what the wrong
-// guess costs, against BM_WindowListParseCurrentShape.
-void BM_WindowListParseDecoyCuts(benchmark::State& state) {
-    std::string reply =
-        clients_reply(static_cast<std::size_t>(state.range(0)), tessaly::sim::Schema::Current);
-    for (std::size_t at = reply.find(TITLE); at != std::string::npos;
-         at = reply.find(TITLE, at + TITLE.size())) {
-        reply.insert(at + TITLE.size(), "},{");
-    }
-    parse_repeatedly(state, reply, tessaly::compositor::WindowSchema::Current);
-}
-BENCHMARK(BM_WindowListParseDecoyCuts)->Arg(1000)->Arg(10000);
-
-// 1000 windows, the middle one's title 16 MiB of '}': each of them stops the
-// look for a piece's end. Against the same reply with a title of as many
-// 'x' (range 0).
-void BM_WindowListParseBraceTitle(benchmark::State& state) {
-    std::string reply = clients_reply(1000, tessaly::sim::Schema::Current);
-    std::size_t at = 0;
-    for (int n = 0; n < 500; ++n) {
-        at = reply.find(TITLE, at) + TITLE.size();
-    }
-    reply.insert(at, std::size_t{16} << 20, state.range(0) == 1 ? '}' : 'x');
-    parse_repeatedly(state, reply, tessaly::compositor::WindowSchema::Current);
-}
-BENCHMARK(BM_WindowListParseBraceTitle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
 void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
     const simdjson::padded_string reply(bytes);
@@ -110,13 +66,13 @@ void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
 void BM_SimdjsonDomParse(benchmark::State& state) {
     dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
 }
-BENCHMARK(BM_SimdjsonDomParse)->Arg(30)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_SimdjsonDomParse)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
 void BM_SimdjsonDomParseCurrentShape(benchmark::State& state) {
     dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0)),
                                               tessaly::sim::Schema::Current));
 }
-BENCHMARK(BM_SimdjsonDomParseCurrentShape)->Arg(30)->Arg(1000)->Arg(10000);
+BENCHMARK(BM_SimdjsonDomParseCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
 // The exchange alone: connect to the simulator's socket, send, receive the
 // reply into a buffer kept from the last one (as the search's is kept with its
@@ -146,12 +102,12 @@ void exchange_repeatedly(benchmark::State& state, Place place) {
 void BM_Exchange(benchmark::State& state) {
     exchange_repeatedly(state, Place::Classic);
 }
-BENCHMARK(BM_Exchange)->Arg(30)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
+BENCHMARK(BM_Exchange)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000)->Arg(100000)->UseRealTime();
 
 // At the runtime directory, in today's shape.
 void BM_ExchangeCurrentShape(benchmark::State& state) {
     exchange_repeatedly(state, Place::Current);
 }
-BENCHMARK(BM_ExchangeCurrentShape)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+BENCHMARK(BM_ExchangeCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000)->UseRealTime();
 
 }  // namespace

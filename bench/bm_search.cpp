@@ -73,7 +73,7 @@ void BM_Search(benchmark::State& state) {
 }
 // 100,000 windows are about 64 MB, within the bound: the time should grow with
 // the reply, not faster.
-BENCHMARK(BM_Search)->Arg(30)->Arg(1000)->Arg(10000)->Arg(40000)->Arg(100000)->UseRealTime();
+BENCHMARK(BM_Search)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000)->Arg(40000)->Arg(100000)->UseRealTime();
 
 // The same windows, every one of them owned by one process, as a terminal
 // server or a browser owns thousands: telling same-text windows of a process
@@ -112,7 +112,7 @@ BENCHMARK(BM_SearchEveryRow)->Arg(1000)->Arg(10000)->UseRealTime();
 void BM_SearchCurrentShape(benchmark::State& state) {
     search_repeatedly(state, Place::Current);
 }
-BENCHMARK(BM_SearchCurrentShape)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+BENCHMARK(BM_SearchCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000)->UseRealTime();
 
 #if TESSALY_COUNT_HEAP
 void report_peak(benchmark::State& state, std::int64_t peak, std::size_t reply) {
@@ -178,8 +178,8 @@ BENCHMARK(BM_KeystrokeToReady)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
 // One keystroke, its worker's heap counted from its first step to its last;
 // `peak` is the most it held at once. False, with the benchmark failed, when
 // the keystroke finds no rows in time.
-bool counted_keystroke(benchmark::State& state, const Host& host,
-                       std::chrono::milliseconds timeout, std::int64_t& peak) {
+bool counted_keystroke(benchmark::State& state, const Host& host, std::chrono::milliseconds timeout,
+                       std::int64_t& peak) {
     tessaly::bench::count_new_threads(true);
     auto found = host.query("fire", timeout);
     tessaly::bench::count_new_threads(false);

@@ -10,8 +10,6 @@
 //   accepts must list the same windows, with the same fields that today's
 //   way reads. It answers a list or JsonParse, never InvalidUtf8, and every
 //   text it lists is UTF-8, mended where the reply's was not.
-// - Either way, reading from simdjson's token index first answers exactly as
-//   the document reader alone does.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,8 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compositor/window_list.hpp"
-#include "compositor/window_reader.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "core/utf8.hpp"
 
 namespace {
@@ -67,8 +64,7 @@ void expect_same_window(const WindowRecord& r, const WindowView& v, const Window
 // The records of the reply in `schema`'s shape, false when it is refused.
 bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>& records) {
     auto before = checked_then_read(reply, schema);
-    auto read = tessaly::compositor::read_window_list(
-        tessaly::compositor::pad_reply(std::string(reply)), schema);
+    auto read = tessaly::compositor::parse_window_list(reply, schema);
     expect(before.ok() == read.ok());
     if (!read.ok()) {
         const CompositorError& a = before.error();
@@ -99,13 +95,10 @@ bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>
 
 // The windows today's way lists, false when it refuses the reply.
 bool read_today(std::string_view reply, std::vector<WindowView>& windows, WindowList& kept) {
-    auto read = tessaly::compositor::read_window_list(
-        tessaly::compositor::pad_reply(std::string(reply)), WindowSchema::Current);
-    auto copied = tessaly::compositor::parse_window_list(reply, WindowSchema::Current);
-    expect(read.ok() == copied.ok());
+    auto read = tessaly::compositor::parse_window_list(reply, WindowSchema::Current);
     if (!read.ok()) {
         expect(read.error().kind == CompositorErrorKind::JsonParse);
-        expect(read.error().detail == copied.error().detail);
+        expect(read.error().line != 0 && read.error().column != 0);
         return false;
     }
     while (const WindowView* v = read.value().next_view()) {
@@ -118,45 +111,6 @@ bool read_today(std::string_view reply, std::vector<WindowView>& windows, Window
     return true;
 }
 
-// The reply read from the token index `way` and by the document reader
-// alone: the same answer, field for field.
-void expect_same_as_document(std::string_view reply, WindowSchema schema,
-                             tessaly::compositor::ReadWay way) {
-    using tessaly::compositor::ReadWay;
-    std::string padded(reply);
-    padded.append(simdjson::SIMDJSON_PADDING, ' ');
-    simdjson::ondemand::parser walked_parser;
-    simdjson::ondemand::parser document_parser;
-    auto walked = tessaly::compositor::parse_padded_window_list(
-        walked_parser, padded.data(), reply.size(), padded.size(), schema, nullptr, way);
-    auto document = tessaly::compositor::parse_padded_window_list(
-        document_parser, padded.data(), reply.size(), padded.size(), schema, nullptr,
-        ReadWay::DocumentOnly);
-    expect(walked.ok() == document.ok());
-    if (!walked.ok()) {
-        expect(walked.error().detail == document.error().detail);
-        expect(walked.error().offset == document.error().offset);
-        return;
-    }
-    const auto& a = walked.value();
-    const auto& b = document.value();
-    expect(a.windows.size() == b.windows.size() && a.left_out == b.left_out);
-    expect(a.first_left_out_field == b.first_left_out_field && a.grouped == b.grouped);
-    for (std::size_t i = 0; i < a.windows.size(); ++i) {
-        const WindowView& x = a.windows[i];
-        const WindowView& y = b.windows[i];
-        expect(x.address == y.address && x.class_ == y.class_ && x.title == y.title);
-        expect(x.initial_class == y.initial_class && x.initial_title == y.initial_title);
-        expect(x.pid == y.pid && x.at == y.at && x.size == y.size && x.monitor == y.monitor);
-        expect(x.workspace.id == y.workspace.id && x.workspace.name == y.workspace.name);
-        expect(x.workspace.has_id == y.workspace.has_id && x.swallowing == y.swallowing);
-        expect(x.floating == y.floating && x.fullscreen == y.fullscreen && x.mapped == y.mapped);
-        expect(x.fullscreen_mode == y.fullscreen_mode && x.xwayland == y.xwayland);
-        expect(x.pinned == y.pinned && x.focus_history_id == y.focus_history_id);
-        expect(x.grouped_first == y.grouped_first && x.grouped_count == y.grouped_count);
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -166,12 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     WindowList kept;
     const bool strict_ok = read(reply, WindowSchema::Classic, strict);
     const bool today_ok = read_today(reply, today, kept);
-    for (auto schema : {WindowSchema::Classic, WindowSchema::Current}) {
-        for (auto way : {tessaly::compositor::ReadWay::TokensFirst,
-                         tessaly::compositor::ReadWay::TokensWindowByWindow}) {
-            expect_same_as_document(reply, schema, way);
-        }
-    }
     if (strict_ok) {
         expect(today_ok && today.size() == strict.size());
         for (std::size_t i = 0; i < strict.size(); ++i) {

@@ -7,4 +7,4 @@
 #include "compositor/focus.hpp"
 #include "compositor/located_exchange.hpp"
 #include "compositor/socket.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"

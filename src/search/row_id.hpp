@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "compositor/window_view.hpp"
+#include "compositor/windows/window_view.hpp"
 
 namespace tessaly::search {
 

@@ -9,13 +9,12 @@
 
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "core/fatal.hpp"
 #include "core/large_blocks.hpp"
 #include "fuzzy/alignment.hpp"
 #include "fuzzy/matcher.hpp"
 #include "search/arranged_rows.hpp"
-#include "search/long_row_text.hpp"
 #include "search/row_id.hpp"
 #include "search/row_markup.hpp"
 #include "search/row_memory.hpp"
@@ -78,7 +77,8 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
     // Each window's text is put together in this one buffer, kept from window
     // to window, and scored there; only a matching window's text is copied,
     // into its row. A title may be most of the reply: a text too long for a
-    // small block is scored where its class and title lie instead.
+    // small block is scored where its class and title lie instead of being
+    // copied once more.
     std::string text;
     SameTextOrdinals ordinals(windows.value().size());
     WindowFilter filter(settings.windows);
@@ -112,7 +112,6 @@ boundary::AbiVec<boundary::Match> get_matches(boundary::AbiString input,
         const std::uint64_t id = row_id(window->pid, ordinal);
         Owned<boundary::AbiString> description(
             settings.highlight ? marked_description(typed_text, *window, text, long_text)
-            : long_text        ? take_row_text(windows.value(), *window)
                                : boundary::concat({window->class_, SEPARATOR, window->title}));
         // The selection finds the row again by its id and the text it shows,
         // markup and all.

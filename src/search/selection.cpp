@@ -8,7 +8,7 @@
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
 #include "compositor/focus.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "core/fatal.hpp"
 #include "search/row_id.hpp"
 #include "search/row_memory.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 
 namespace tessaly::sim {
 namespace {
@@ -233,8 +233,7 @@ TEST(GeneratedLists, ABrowserOwnsThreeWindowsAndATerminalServerTwo) {
 // way lists them all, the strict way refuses the Latin-1 title.
 TEST(GeneratedLists, RealSessionWindowsAreWrittenAsTodaysReleasesWriteThem) {
     for (const Release& r : RELEASES) {
-        const std::string json =
-            generate_clients_json(20, 31, r.schema, WindowKinds::RealSession);
+        const std::string json = generate_clients_json(20, 31, r.schema, WindowKinds::RealSession);
         const std::vector<std::int32_t> pids =
             generated_pids(20, 31, r.schema, WindowKinds::RealSession);
         EXPECT_NE(json.find("\"title\": \"caf\xe9\""), std::string::npos) << r.name;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 
 namespace tessaly::compositor {
 namespace {
@@ -71,7 +71,8 @@ TEST_P(NestedUnreadValue, IsAcceptedWholeOrRefusedWhereItBreaks) {
          R"({"a": )" + mixed_nest(100000, "{}") + "\n  \"b\": 2}", 3, structure},
         {"a key that is no string, back from 100,000 levels",
          R"({"a": )" + mixed_nest(100000, "{}") + ",\n  2: 2}", 3, structure},
-        {"a broken literal deep down", mixed_nest(100000, "\n  tru"), 3, "does not have the requested type"},
+        {"a broken literal deep down", mixed_nest(100000, "\n  tru"), 3,
+         "does not have the requested type"},
         {"an array closed as an object deep down", mixed_nest(100000, "[0\n  }"), 3, structure},
     };
     for (const Nested& c : table) {

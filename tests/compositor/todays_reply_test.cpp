@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "compositor/utf8_mend.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/utf8_mend.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "support/readable.hpp"
 
 namespace tessaly::compositor {
@@ -78,6 +78,15 @@ std::vector<Case> cases() {
         {"EncodedSurrogate", list({window("\xed\xa0\x80")}), one(FFFD + FFFD + FFFD)},
         {"AboveTheLastCodePoint", list({window("\xf4\x90\x80\x80")}),
          one(FFFD + FFFD + FFFD + FFFD)},
+        // Escapes of half a surrogate pair, which no UTF-8 text holds: one
+        // U+FFFD each; a whole pair stands for its code point.
+        {"LoneHighSurrogateEscape", list({window("a\\ud800b")}), one("a" + FFFD + "b")},
+        {"LowThenHighSurrogateEscapes", list({window("\\udc00\\uD800")}), one(FFFD + FFFD)},
+        {"HighSurrogateEscapeBeforeAnotherEscape", list({window("\\ud800\\u0041")}),
+         one(FFFD + "A")},
+        {"SurrogatePairEscape", list({window("\\ud83d\\ude00")}), one("\xf0\x9f\x98\x80")},
+        {"EscapedBackslashBeforeU", list({window("\\\\ud800")}), one("\\ud800")},
+        {"LoneSurrogateEscapeAndALatin1Letter", list({window("\\udfff\xe9")}), one(FFFD + FFFD)},
         {"BytesThatNeverStartASequence", list({window("\xc0\xc1\xf5\xff")}),
          one(FFFD + FFFD + FFFD + FFFD)},
         {"InvalidByteBesideEscapes", list({window("\\\"\xe9\\\\\xe9")}),
@@ -94,14 +103,16 @@ std::vector<Case> cases() {
         {"FloatingWrittenAsAnInteger", list({window("t", ", \"floating\": 0")}), one("t")},
         {"UnreadKeyRepeated", list({window("t", ", \"pinned\": true, \"pinned\": 1")}), one("t")},
         {"UnreadValuesOfEveryType",
-         list({window("t", ", \"size\": null, \"grouped\": {\"a\": [1, 2.5e3]}, \"monitor\": "
-                           "-1.5, \"fullscreen\": \"yes\", \"mapped\": [[]], \"hidden\": {}")}),
+         list({window("t",
+                      ", \"size\": null, \"grouped\": {\"a\": [1, 2.5e3]}, \"monitor\": "
+                      "-1.5, \"fullscreen\": \"yes\", \"mapped\": [[]], \"hidden\": {}")}),
          one("t")},
-        {"IntegerBeyondSixtyFourBits", list({window("t", ", \"monitor\": 123456789012345678901234")}),
-         one("t")},
+        {"IntegerBeyondSixtyFourBits",
+         list({window("t", ", \"monitor\": 123456789012345678901234")}), one("t")},
         {"WorkspaceWithoutId",
-         list({window("t", ", \"workspace\": {\"address\": \"mail\", \"type\": \"normal\", "
-                           "\"name\": \"mail\"}")}),
+         list({window("t",
+                      ", \"workspace\": {\"address\": \"mail\", \"type\": \"normal\", "
+                      "\"name\": \"mail\"}")}),
          one("t")},
         {"WorkspaceOfAnyType", list({window("t", ", \"workspace\": 3")}), one("t")},
         // Needed keys.
@@ -131,8 +142,8 @@ std::vector<Case> cases() {
          list({window("a\\\"b", ", \"x\": \"\\\\\""), window("plain", "", "7", "\"\\u0078term\""),
                "{\"address\": \"0x1\", \"cl\\u0061ss\": \"xterm\", \"title\": \"c\", \"pid\": 7}",
                window("last")}),
-         std::vector<Listed>{{"xterm", "a\"b", 7}, {"xterm", "plain", 7}, {"xterm", "c", 7},
-                             {"xterm", "last", 7}}},
+         std::vector<Listed>{
+             {"xterm", "a\"b", 7}, {"xterm", "plain", 7}, {"xterm", "c", 7}, {"xterm", "last", 7}}},
         {"PidAtTheEdgesOfSixtyFourBits",
          list({window("a", "", "-9223372036854775808"), window("b", "", "18446744073709551615")}),
          std::vector<Listed>{}, 2, "pid"},
@@ -233,12 +244,12 @@ INSTANTIATE_TEST_SUITE_P(
         Extra{"FocusHistoryNegative", ", \"focusHistoryID\": -1", -1, false, 0, ""},
         Extra{"FocusHistoryBeyondThirtyTwoBits", ", \"focusHistoryID\": 4294967296",
               std::int64_t{4294967296}, false, 0, ""},
-        Extra{"FocusHistoryBeyondSixtyFourBits", ", \"focusHistoryID\": 18446744073709551616",
-              NONE, false, 0, ""},
+        Extra{"FocusHistoryBeyondSixtyFourBits", ", \"focusHistoryID\": 18446744073709551616", NONE,
+              false, 0, ""},
         Extra{"FocusHistoryWithAFraction", ", \"focusHistoryID\": 1.0", NONE, false, 0, ""},
         Extra{"FocusHistoryAString", ", \"focusHistoryID\": \"1\"", NONE, false, 0, ""},
-        Extra{"FocusHistoryRepeatedTheLastCounts",
-              ", \"focusHistoryID\": 1, \"focusHistoryID\": 2", 2, false, 0, ""}),
+        Extra{"FocusHistoryRepeatedTheLastCounts", ", \"focusHistoryID\": 1, \"focusHistoryID\": 2",
+              2, false, 0, ""}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TodaysReplyFailure, IsPlacedInTheReplyAsReceivedNotAsMended) {
@@ -254,14 +265,14 @@ TEST(TodaysReplyFailure, IsPlacedInTheReplyAsReceivedNotAsMended) {
 
 TEST(Utf8Mend, OffsetsOfTheMendedTextLeadBackToTheReply) {
     const std::string reply = "[\"a\xe9z\", \"\xf0\x9f\x98\", \"ok\"]";
-    auto mended = mend_string_utf8(reply, 0);
+    auto mended = mend_strings(reply, 0);
     ASSERT_TRUE(mended.ok());
     EXPECT_EQ(mended.value().text, "[\"a" + FFFD + "z\", \"" + FFFD + "\", \"ok\"]");
     const std::string& text = mended.value().text;
     for (const char* piece : {"[", "z", "\", \"", "ok"}) {
         EXPECT_EQ(mended.value().received_offset(text.find(piece)), reply.find(piece)) << piece;
     }
-    auto outside = mend_string_utf8("[1, \xe9]", 0);
+    auto outside = mend_strings("[1, \xe9]", 0);
     ASSERT_FALSE(outside.ok());
     EXPECT_EQ(outside.error(), 4u);
 }

@@ -1,7 +1,7 @@
 #include <functional>
 #include <map>
 
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "support/compositor.hpp"
 #include "support/readable.hpp"
 
@@ -178,7 +178,8 @@ std::vector<Case> cases() {
              EXPECT_EQ(r[3].title, "last");
          }},
         {"values written with space around them",
-         list({win({{"at", "[ 1 ,2 ]"}, {"size", "[3,\n4]"}, {"pid", "8 "}, {"mapped", "false\n"}})}),
+         list({win(
+             {{"at", "[ 1 ,2 ]"}, {"size", "[3,\n4]"}, {"pid", "8 "}, {"mapped", "false\n"}})}),
          [](const Records& r) {
              EXPECT_EQ(r.at(0).at, (std::array<std::int16_t, 2>{1, 2}));
              EXPECT_EQ(r.at(0).size, (std::array<std::int16_t, 2>{3, 4}));
@@ -193,7 +194,8 @@ std::vector<Case> cases() {
                        R"( "big": -1e400, "hidden": false)")}),
          count_is(1)},
         {"arrays of numbers and plain strings under unknown keys",
-         list({win({}, R"("at2": [ -1 , 2.5e3,0, 1E-7 ], "one": [7], "s": "plain", "e": "\u00e9")")}),
+         list({win({},
+                   R"("at2": [ -1 , 2.5e3,0, 1E-7 ], "one": [7], "s": "plain", "e": "\u00e9")")}),
          count_is(1)},
         {"1000 levels under an unknown key", list({win({}, "\"deep\": " + nested(1000))}),
          count_is(1)},
@@ -312,6 +314,8 @@ std::vector<Case> cases() {
         {"workspace id as a string", list({win({{"workspace", R"({"id": "1", "name": ""})"}})}),
          nullptr},
         {"bad escape in a title", list({win({{"title", R"("a\qb")"}})}), nullptr},
+        {"half a surrogate pair escaped in a title", list({win({{"title", R"("a\ud800b")"}})}),
+         nullptr},
 
         // Refused: well-formedness under keys nobody reads.
         {"tru under an unknown key", list({win({}, R"("x": tru)")}), nullptr},
@@ -339,8 +343,8 @@ std::vector<Case> cases() {
         {"100000 unclosed levels", list({win({}, "\"deep\": " + std::string(100000, '['))}),
          nullptr},
         {"bad literal 1000000 levels down",
-         list({win({}, "\"deep\": " + std::string(1000000, '[') + "tru" +
-                           std::string(1000000, ']'))}),
+         list({win({},
+                   "\"deep\": " + std::string(1000000, '[') + "tru" + std::string(1000000, ']'))}),
          nullptr},
         {"missing comma 100000 levels down in objects",
          list({win({}, "\"deep\": " + nested_objects(100000, "[1 2]"))}), nullptr},

@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "compositor/ignored_values.hpp"
-#include "compositor/window_list.hpp"
-#include "compositor/window_reader.hpp"
+#include <cstring>
+
+#include "compositor/windows/window_list.hpp"
 #include "support/compositor.hpp"
 
 namespace tessaly::compositor {
@@ -21,8 +21,20 @@ const std::string WINDOW =
     R"( "title": "say \"hi\"\ttab", "pid": 42, "xwayland": false, "pinned": false,)"
     R"( "grouped": ["0x1", "0x\u0032"], "mapped": true, "swallowing": "0x3"})";
 
-Result<WindowList, CompositorError> read(std::string reply) {
-    return read_window_list(pad_reply(std::move(reply)));
+// `reply` as the exchange leaves it: received into a reader's buffer, with
+// simdjson's padding behind it.
+std::shared_ptr<ReaderLease> received(const std::string& reply) {
+    auto lease = std::make_shared<ReaderLease>();
+    ReplyBuffer& buffer = lease->get().reply;
+    buffer.bytes.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(buffer.bytes.data(), reply.data(), reply.size());
+    std::memset(buffer.bytes.data() + reply.size(), ' ', simdjson::SIMDJSON_PADDING);
+    buffer.size = reply.size();
+    return lease;
+}
+
+Result<WindowList, CompositorError> read(const std::string& reply) {
+    return read_received(received(reply), SocketLocation::Classic);
 }
 
 TEST(WindowReply, BytesThatAreNotUtf8AreInvalidUtf8WhateverElseIsWrong) {
@@ -120,38 +132,53 @@ TEST(WindowReply, GivenUpReadingFailsAsAbandonedWhateverTheReplyHolds) {
     CancelSignal given_up;
     given_up.raise();
     for (const Case& c : table) {
-        PaddedReply padded = pad_reply(c.reply);
-        simdjson::ondemand::parser parser;
-        auto windows = parse_padded_window_list(parser, padded.data, padded.size, padded.capacity,
-                                                WindowSchema::Classic, &given_up);
-        ASSERT_FALSE(windows.ok()) << c.name;
-        EXPECT_EQ(windows.error().kind, CompositorErrorKind::SocketIo) << c.name;
-        EXPECT_EQ(windows.error().os_error, ECANCELED) << c.name << ": " << windows.error().debug();
+        for (const SocketLocation place : {SocketLocation::Classic, SocketLocation::Current}) {
+            auto windows = read_received(received(c.reply), place, &given_up);
+            ASSERT_FALSE(windows.ok()) << c.name;
+            EXPECT_EQ(windows.error().kind, CompositorErrorKind::SocketIo) << c.name;
+            EXPECT_EQ(windows.error().os_error, ECANCELED)
+                << c.name << ": " << windows.error().debug();
+        }
     }
 }
 
-// One value nobody reads can be most of the reply; its walk stops part way too.
-TEST(WindowReply, GivenUpWalkOfADeeplyNestedIgnoredValueStops) {
-    constexpr std::size_t DEPTH = 100000;
-    std::string reply = "{\"unread\": " + std::string(DEPTH, '[') + std::string(DEPTH, ']') + "}";
-    PaddedReply padded = pad_reply(reply);
-    simdjson::ondemand::parser parser;
-    simdjson::ondemand::document doc;
-    ASSERT_EQ(parser.iterate(padded.data, padded.size, padded.capacity).get(doc),
-              simdjson::SUCCESS);
-    simdjson::ondemand::object object;
-    ASSERT_EQ(doc.get_object().get(object), simdjson::SUCCESS);
-    CancelSignal given_up;
-    given_up.raise();
-    ReadFailure failure(padded.text(), doc);
-    IgnoredValues ignored(failure, &given_up);
-    for (auto field : object) {
-        simdjson::ondemand::value value = field.value();
-        EXPECT_FALSE(ignored.skip(value));
+// A reply received at /tmp is read strictly; one the strict way refuses is
+// today's all the same when its windows carry a key only today's releases
+// write, and is then read in today's way. A title that says that key's name
+// is no such key.
+TEST(WindowReply, TodaysReplyAtTmpIsToldByItsKeysNotByItsText) {
+    // Today's shape: no "mapped" and the rest of the record's keys, which
+    // the strict way requires.
+    auto todays = [](const std::string& title, const std::string& more = "") {
+        return "[{\"address\": \"0x1\", \"class\": \"foot\", \"title\": " + title + ", \"pid\": 7" +
+               more + "}]";
+    };
+    struct Case {
+        const char* name;
+        std::string reply;
+        bool listed;
+    };
+    const std::vector<Case> table = {
+        {"the key", todays("\"~\"", ", \"fullscreenClient\": 0"), true},
+        {"the key written with an escape", todays("\"~\"", ", \"fullscreen\\u0043lient\": 0"),
+         true},
+        {"a title that is the key's name", todays("\"fullscreenClient\""), false},
+        {"a title holding the key quoted", todays("\"\\\"fullscreenClient\\\": 0\""), false},
+        {"the key's name under another key", todays("\"~\"", ", \"tags\": [\"fullscreenClient\"]"),
+         false},
+    };
+    for (const Case& c : table) {
+        auto windows = read(c.reply);
+        ASSERT_EQ(windows.ok(), c.listed)
+            << c.name << ": " << (windows.ok() ? "listed" : windows.error().debug());
+        if (c.listed) {
+            EXPECT_EQ(windows.value().size(), 1u) << c.name;
+        } else {
+            EXPECT_EQ(windows.error().kind, CompositorErrorKind::JsonParse) << c.name;
+            EXPECT_NE(windows.error().detail.find("missing key"), std::string::npos)
+                << windows.error().detail;
+        }
     }
-    const CompositorError error = failure.take();
-    EXPECT_EQ(error.kind, CompositorErrorKind::SocketIo);
-    EXPECT_EQ(error.os_error, ECANCELED) << error.debug();
 }
 
 using FetchedReply = testing::SimulatorTest;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 
 namespace tessaly::compositor {
 namespace {
@@ -124,8 +124,8 @@ std::vector<Case> cases() {
         {"ArrayFormWithInteger", list({array_window("2", "1")}), REFUSED, 1},
         {"ArrayFormWithBoolean", list({array_window("false", "0")}), {{{false, 0}}}, 1},
         // Too short to hold a class, a title and a pid: left out, not refused.
-        {"ArrayFormStillNeedsEighteenValues",
-         "[[\"0x1\", [0, 0], [10, 10], [1, \"1\"], false, 2]]", REFUSED, 0},
+        {"ArrayFormStillNeedsEighteenValues", "[[\"0x1\", [0, 0], [10, 10], [1, \"1\"], false, 2]]",
+         REFUSED, 0},
         {"NumberThatIsNoJson", list({window("01", "")}), REFUSED, REFUSED_TODAY},
         {"LiteralThatIsNoJson", list({window("ture", "")}), REFUSED, REFUSED_TODAY},
     };

@@ -56,6 +56,7 @@ std::string kind(element value) {
         case element_type::STRING: return "string";
         case element_type::BOOL: return "boolean";
         case element_type::NULL_VALUE: return "null";
+        default: break;
     }
     return "?";
 }

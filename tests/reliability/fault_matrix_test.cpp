@@ -24,7 +24,7 @@
 
 #include "support/compositor.hpp"
 #include "compositor-sim/simulator.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "host.hpp"
 #include "support/environment.hpp"
 #include "support/foreign_server.hpp"

@@ -66,7 +66,7 @@ class Memory : public ::testing::Test {
     void note_peak() { peak_ = std::max(peak_, resident_bytes()); }
 
     // Superseded searches end on their own; waits until every one has.
-    void finish(const char* run) {
+    void finish(const char* run, std::size_t bound = RESIDENT_GROWTH_BOUND) {
         const auto deadline = std::chrono::steady_clock::now() + 60s;
         while (thread_count() > threads_before_ && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(10ms);
@@ -77,7 +77,7 @@ class Memory : public ::testing::Test {
                     before_ / MIB, peak_ / MIB, after / MIB);
         RecordProperty("resident_before_mib", std::to_string(before_ / MIB));
         RecordProperty("resident_after_mib", std::to_string(after / MIB));
-        EXPECT_LT(after, before_ + RESIDENT_GROWTH_BOUND)
+        EXPECT_LT(after, before_ + bound)
             << "resident memory grew by " << (after - before_) / MIB << " MiB";
     }
 
@@ -142,6 +142,41 @@ TEST_F(Memory, TypingAgainstTenThousandWindowsLeavesResidentMemoryWhereItStarted
     ASSERT_EQ(last.state, PollState::Ready);
     EXPECT_FALSE(last.rows.empty());
     finish("200 keystrokes against 10000 windows");
+}
+
+// One reply of 24 MB (a value nobody reads, nested 12 million arrays deep)
+// among ordinary ones: whatever reading it took goes back to the system,
+// and the ordinary searches after it do not keep it alive. An idle host
+// keeps at most 8 MiB more than before its first search.
+TEST_F(Memory, AnOversizedReplyLeavesNothingBehindOnceTheTypingIsOver) {
+    constexpr std::size_t LEVELS = 12 * 1000 * 1000;
+    std::string window = tessaly::sim::generate_clients_json(1, 3);
+    window.pop_back();  // its closing ']'
+    window.pop_back();  // its window's closing '}'
+    window += ", \"deep\": " + std::string(LEVELS, '[') + std::string(LEVELS, ']') + "}]";
+    // The ordinary compositor runs from the start, so that nothing either
+    // simulator holds changes between the two readings of the host's memory.
+    tessaly::sim::Simulator ordinary;
+    tessaly::sim::Behaviour small;
+    small.clients_json = tessaly::sim::generate_clients_json(30, 3);
+    ordinary.set_behaviour(std::move(small));
+    ASSERT_TRUE(ordinary.start().ok());
+    tessaly::sim::Behaviour oversized;
+    oversized.clients_json = std::move(window);
+    ASSERT_NO_FATAL_FAILURE(serve(oversized));
+    if (IsSkipped()) {
+        return;
+    }
+    auto first = poll_until_settled(*host_, host_->get_matches(""), 30s);
+    ASSERT_EQ(first.state, PollState::Ready);
+    EXPECT_EQ(first.rows.size(), 1u);
+    note_peak();
+    setenv("HYPRLAND_INSTANCE_SIGNATURE", ordinary.signature().c_str(), 1);
+    for (const char* text : TEXTS) {
+        auto later = poll_until_settled(*host_, host_->get_matches(text), 30s);
+        ASSERT_EQ(later.state, PollState::Ready);
+    }
+    finish("a reply of 24 MB, then 8 searches of 30 windows", 8 * MIB);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // Replies whose strings hold bytes that are not UTF-8, mended. Every release
 // copies an X11 window's title into the reply byte for byte, and a title in
 // ISO-8859-1 ("caf\xe9") is then not UTF-8; today's replies keep such a window
-// listed, its title mended the way browsers mend text.
+// listed, its title mended the way browsers mend text. A string may also
+// escape half of a surrogate pair ("\ud800"), which no UTF-8 text can hold:
+// it is mended to U+FFFD too.
 
 #include <cstddef>
 #include <string>
@@ -16,8 +18,11 @@ namespace tessaly::compositor {
 
 struct MendedReply {
     // The reply with every maximal invalid subpart inside a string replaced
-    // by U+FFFD, and room for `tail_room` more bytes behind it.
+    // by U+FFFD, and every escape of a lone surrogate by the escape of
+    // U+FFFD, and room for `tail_room` more bytes behind it.
     std::string text;
+    // Whether anything was mended.
+    bool changed = false;
 
     // Where `offset` of the mended text stands in the reply as received.
     std::size_t received_offset(std::size_t offset) const noexcept;
@@ -35,7 +40,7 @@ struct MendedReply {
 // outside every string (a syntax error: no JSON token holds one). Strings are
 // told by their quotes and backslash escapes; nothing else of the JSON is
 // checked here.
-Result<MendedReply, std::size_t> mend_string_utf8(std::string_view reply, std::size_t tail_room);
+Result<MendedReply, std::size_t> mend_strings(std::string_view reply, std::size_t tail_room);
 
 // `error`, a JsonParse about the mended text, placed in `received` instead.
 CompositorError placed_in_received(const CompositorError& error, const MendedReply& mended,
