@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <span>
 
 #include "compositor/socket_wait.hpp"
 #include "compositor/windows/window_keys.hpp"
@@ -14,234 +13,152 @@ namespace {
 
 namespace dom = simdjson::dom;
 
-using Keys = std::span<const WindowKey>;
-
-// Why a value cannot be what its key holds, and which part of it is wrong.
-struct Problem {
-    std::string message;
-    std::optional<std::size_t> element;
-};
-
-std::string quoted(std::string_view label) {
-    return "\"" + std::string(label) + "\"";
-}
-
-// Sets `out` to the integer `v` holds, or to 0 when it holds none that fits.
+// The integer `v` holds in `out` when it fits, else 0 and false.
 template <class Int>
-bool read_integer(dom::element v, Int& out, std::string_view label, Problem* why) {
+bool integer(dom::element v, Int& out) noexcept {
     std::int64_t n = 0;
     out = 0;
-    if (v.type() != dom::element_type::INT64 && v.type() != dom::element_type::UINT64) {
-        if (why != nullptr) {
-            why->message = quoted(label) + " must be an integer";
-        }
-        return false;
-    }
-    if (v.type() == dom::element_type::UINT64 || v.get_int64().get(n) ||
+    if (v.type() != dom::element_type::INT64 || v.get_int64().get(n) ||
         n < std::numeric_limits<Int>::min() || n > std::numeric_limits<Int>::max()) {
-        if (why != nullptr) {
-            why->message = quoted(label) + " is out of range for a signed " +
-                           std::to_string(sizeof(Int) * 8) + "-bit integer";
-        }
         return false;
     }
     out = static_cast<Int>(n);
     return true;
 }
 
-// The fields a reading fills: one window, its workspace among them.
-class Sink {
-  public:
-    Sink(WindowView& w, std::vector<std::string_view>& grouped) : w_(w), grouped_(grouped) {}
+bool text(dom::element v, std::string_view& out) noexcept {
+    out = {};
+    return !v.get_string().get(out);
+}
 
-    // Reads `v` as `key` says into its field. False when it cannot hold it,
-    // with the reason in `why` when asked for.
-    bool read(const WindowKey& key, dom::element v, std::string_view label, Problem* why) {
-        switch (key.kind) {
-            case ValueKind::Text: {
-                std::string_view s;
-                const bool is_text = !v.get_string().get(s);
-                text(key.field) = s;
-                return is_text || fail(why, quoted(label) + " must be a string");
-            }
-            case ValueKind::OptionalText: {
-                std::string_view s;
-                if (v.is_null()) {
-                    w_.swallowing.reset();
-                    return true;
-                }
-                if (v.get_string().get(s)) {
-                    return fail(why, quoted(label) + " must be a string or null");
-                }
-                w_.swallowing = s;
-                return true;
-            }
-            case ValueKind::Boolean: {
-                bool b = false;
-                const bool is_boolean = !v.get_bool().get(b);
-                boolean(key.field) = b;
-                return is_boolean || fail(why, quoted(label) + " must be true or false");
-            }
-            case ValueKind::Int8:
-                return read_integer(v, w_.fullscreen_mode, label, why);
-            case ValueKind::Int32:
-                if (key.field == Field::Pid) {
-                    return read_integer(v, w_.pid, label, why);
-                }
-                w_.workspace.has_id = read_integer(v, w_.workspace.id, label, why);
-                if (!w_.workspace.has_id) {
-                    w_.workspace.id = 0;
-                }
-                return w_.workspace.has_id;
-            case ValueKind::Int64: {
-                if (key.field == Field::Monitor) {
-                    return read_integer(v, w_.monitor, label, why);
-                }
-                std::int64_t n = 0;
-                const bool ok = read_integer(v, n, label, why);
-                w_.focus_history_id = ok ? std::optional<std::int64_t>(n) : std::nullopt;
-                return ok;
-            }
-            case ValueKind::Int16Pair:
-                return pair(key.field == Field::At ? w_.at : w_.size, v, label, why);
-            case ValueKind::TextList:
-                return text_list(v, label, why);
-            case ValueKind::Workspace:
-                // Read by the caller, with the workspace's own keys.
-                return false;
-        }
+bool boolean(dom::element v, bool& out) noexcept {
+    out = false;
+    return !v.get_bool().get(out);
+}
+
+bool pair(dom::element v, std::array<std::int16_t, 2>& out) noexcept {
+    out = {};
+    dom::array a;
+    if (v.get_array().get(a)) {
         return false;
     }
-
-    WindowView& window() noexcept { return w_; }
-
-  private:
-    static bool fail(Problem* why, std::string message, std::optional<std::size_t> element = {}) {
-        if (why != nullptr) {
-            why->message = std::move(message);
-            why->element = element;
+    std::size_t i = 0;
+    for (dom::element item : a) {
+        if (i == 2 || !integer(item, out[i])) {
+            return false;
         }
-        return false;
+        ++i;
     }
+    return i == 2;
+}
 
-    std::string_view& text(Field f) noexcept {
-        switch (f) {
-            case Field::Address:
-                return w_.address;
-            case Field::InitialClass:
-                return w_.initial_class;
-            case Field::Class:
-                return w_.class_;
-            case Field::InitialTitle:
-                return w_.initial_title;
-            case Field::Title:
-                return w_.title;
-            default:
-                return w_.workspace.name;
-        }
-    }
+std::string quoted(std::string_view name) {
+    return "\"" + std::string(name) + "\"";
+}
 
-    bool& boolean(Field f) noexcept {
-        switch (f) {
-            case Field::Floating:
-                return w_.floating;
-            case Field::Fullscreen:
-                return w_.fullscreen;
-            case Field::Xwayland:
-                return w_.xwayland;
-            case Field::Pinned:
-                return w_.pinned;
-            default:
-                return w_.mapped;
+// Why `v` cannot be what `key` holds, and which element of it is wrong: put
+// together only once a rule is broken, by looking at the value again.
+Refusal problem(const WindowKey& key, dom::element v, std::string_view owner) {
+    const std::string label =
+        owner.empty() ? quoted(key.name) : quoted(owner) + " " + quoted(key.name);
+    auto integer_words = [&](dom::element e, unsigned bits) {
+        if (e.type() != dom::element_type::INT64 && e.type() != dom::element_type::UINT64) {
+            return label + " must be an integer";
         }
-    }
-
-    bool pair(std::array<std::int16_t, 2>& out, dom::element v, std::string_view label,
-              Problem* why) {
-        dom::array a;
-        if (v.get_array().get(a)) {
-            return fail(why, quoted(label) + " must be an array of 2 integers");
-        }
-        std::size_t i = 0;
-        for (dom::element item : a) {
-            if (i == 2) {
-                return fail(why, quoted(label) + " must hold exactly 2 integers, it holds more", i);
+        return label + " is out of range for a signed " + std::to_string(bits) + "-bit integer";
+    };
+    switch (key.kind) {
+        case ValueKind::Text:
+            return {label + " must be a string", {}, false};
+        case ValueKind::OptionalText:
+            return {label + " must be a string or null", {}, false};
+        case ValueKind::Boolean:
+            return {label + " must be true or false", {}, false};
+        case ValueKind::Int8:
+            return {integer_words(v, 8), {}, false};
+        case ValueKind::Int32:
+            return {integer_words(v, 32), {}, false};
+        case ValueKind::Int64:
+            return {integer_words(v, 64), {}, false};
+        case ValueKind::Int16Pair: {
+            dom::array a;
+            if (v.get_array().get(a)) {
+                return {label + " must be an array of 2 integers", {}, false};
             }
-            Problem inner;
-            if (!read_integer(item, out[i], label, why != nullptr ? &inner : nullptr)) {
-                return fail(why, inner.message, i);
+            std::size_t i = 0;
+            for (dom::element item : a) {
+                std::int16_t n = 0;
+                if (i == 2) {
+                    return {label + " must hold exactly 2 integers, it holds more",
+                            {PathStep{{}, i, 1}},
+                            false};
+                }
+                if (!integer(item, n)) {
+                    return {integer_words(item, 16), {PathStep{{}, i, 1}}, false};
+                }
+                ++i;
             }
-            ++i;
+            return {
+                label + " must hold exactly 2 integers, it holds " + std::to_string(i), {}, false};
         }
-        if (i != 2) {
-            return fail(why, quoted(label) + " must hold exactly 2 integers, it holds " +
-                                 std::to_string(i));
-        }
-        return true;
-    }
-
-    bool text_list(dom::element v, std::string_view label, Problem* why) {
-        dom::array a;
-        if (v.get_array().get(a)) {
-            return fail(why, quoted(label) + " must be an array of strings");
-        }
-        w_.grouped_first = static_cast<std::uint32_t>(grouped_.size());
-        std::size_t i = 0;
-        for (dom::element item : a) {
-            std::string_view s;
-            if (item.get_string().get(s)) {
-                return fail(why, quoted(label) + " must hold only strings", i);
+        case ValueKind::TextList: {
+            dom::array a;
+            if (v.get_array().get(a)) {
+                return {label + " must be an array of strings", {}, false};
             }
-            grouped_.push_back(s);
-            ++i;
+            std::size_t i = 0;
+            for (dom::element item : a) {
+                if (item.type() != dom::element_type::STRING) {
+                    return {label + " must hold only strings", {PathStep{{}, i, 1}}, false};
+                }
+                ++i;
+            }
+            break;
         }
-        w_.grouped_count = static_cast<std::uint32_t>(grouped_.size() - w_.grouped_first);
-        return true;
+        case ValueKind::Workspace:
+            return {label + " must be an object or an array of 2 values", {}, false};
     }
+    return {label + " holds a value it cannot", {}, false};
+}
 
-    WindowView& w_;
-    std::vector<std::string_view>& grouped_;
-};
-
-// Reads one record (a window, or its workspace) in the schema's way. At the
-// specified place the first broken rule refuses the list; in today's way a
-// needed key without a usable value leaves the window out, any other key
-// keeps its default, and of a key written twice the last counts.
-class RecordReading {
+// One reading of a reply's windows. `Strict` is the specified place's way:
+// the first broken rule refuses the list. Otherwise today's: a needed key
+// without a usable value leaves the window out, any other key keeps its
+// default, and of a key written twice the last counts.
+template <bool Strict>
+class Reading {
   public:
-    RecordReading(WindowSchema schema, Sink& sink, WindowsRead& read)
-        : strict_(schema == WindowSchema::Classic), sink_(sink), read_(read) {}
+    Reading(WindowsOut out, WindowsRead& read) : out_(out), read_(read) {}
 
-    // True when the record was read; false with `refusal_` set when the
-    // list is refused. `missing` gets the first needed key without a usable
-    // value (today's way only).
-    bool record(dom::element v, Keys keys, std::size_t record_keys, std::string_view owner,
-                std::optional<std::size_t>& missing) {
+    // False with refusal() set when the list is refused.
+    bool window(dom::element v, std::size_t index) {
+        index_ = index;
+        WindowView& w = out_.windows.emplace_back();
         std::uint32_t have = 0;
         if (v.type() == dom::element_type::OBJECT) {
-            if (!object(v, keys, owner, have)) {
+            if (!window_object(v.get_object().value_unsafe(), w, have)) {
                 return false;
             }
         } else if (v.type() == dom::element_type::ARRAY) {
-            if (!array(v, keys, record_keys, owner, have)) {
+            if (!window_array(v.get_array().value_unsafe(), w, have)) {
                 return false;
             }
-        } else if (strict_ || owner.empty()) {
-            return refuse(owner.empty()
-                              ? "a window must be an object or an array of 18 values"
-                              : quoted(owner) + " must be an object or an array of 2 values");
+        } else {
+            return refuse("a window must be an object or an array of 18 values", {});
         }
-        missing.reset();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const bool wanted = strict_ ? keys[i].required : keys[i].todays == AtTodays::Needed;
-            if (wanted && !(have & (1u << i))) {
-                if (strict_) {
-                    return refuse("missing key \"" + std::string(keys[i].name) + "\"" +
-                                  (owner.empty() ? "" : " in " + quoted(owner)));
+        if ((have & WANTED) == WANTED) {
+            return true;
+        }
+        for (std::size_t i = 0; i < WINDOW_KEYS.size(); ++i) {
+            if ((WANTED & (1u << i)) && !(have & (1u << i))) {
+                if constexpr (Strict) {
+                    return refuse("missing key \"" + std::string(WINDOW_KEYS[i].name) + "\"", {});
                 }
-                if (!missing) {
-                    missing = i;
+                if (read_.left_out++ == 0) {
+                    read_.first_left_out_field = WINDOW_KEYS[i].name;
                 }
+                out_.windows.pop_back();
+                return true;
             }
         }
         return true;
@@ -250,132 +167,293 @@ class RecordReading {
     Refusal& refusal() noexcept { return refusal_; }
 
   private:
-    bool object(dom::element v, Keys keys, std::string_view owner, std::uint32_t& have) {
-        dom::object o = v.get_object().value_unsafe();
-        for (dom::key_value_pair member : o) {
-            std::optional<std::size_t> k;
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                if (keys[i].name == member.key) {
-                    k = i;
-                    break;
-                }
+    static constexpr std::uint32_t wanted_keys() noexcept {
+        std::uint32_t bits = 0;
+        for (std::size_t i = 0; i < WINDOW_KEYS.size(); ++i) {
+            if (Strict ? WINDOW_KEYS[i].required : WINDOW_KEYS[i].todays == AtTodays::Needed) {
+                bits |= 1u << i;
             }
-            if (!k) {
-                if (member.key == TODAYS_ONLY_KEY) {
+        }
+        return bits;
+    }
+    static constexpr std::uint32_t WANTED = wanted_keys();
+
+    bool window_object(dom::object o, WindowView& w, std::uint32_t& have) {
+        std::size_t place = 0;
+        for (dom::key_value_pair member : o) {
+            const std::size_t k = look_up(member.key, place++);
+            if (k == NO_KEY) {
+                if (same_name(member.key, TODAYS_ONLY_KEY)) {
                     read_.todays_keys = true;
                 }
                 continue;
             }
-            const WindowKey& key = keys[*k];
-            const std::uint32_t bit = 1u << *k;
-            const bool checked = strict_ && key.in_record;
-            if (checked && (have & bit)) {
-                return refuse_at("repeated key \"" + std::string(key.name) + "\"" +
-                                     (owner.empty() ? "" : " in " + quoted(owner)),
-                                 {PathStep{key.name, 0, 2}});
+            const std::uint32_t bit = 1u << k;
+            const WindowKey& key = WINDOW_KEYS[k];
+            if (Strict && key.in_record && (have & bit)) {
+                return refuse("repeated key \"" + std::string(key.name) + "\"",
+                              {PathStep{key.name, 0, 2}});
             }
-            std::size_t occurrence = 1;
-            if (!value(key, member.value, owner, checked, have, bit, [&] {
-                    return ReplyPath{PathStep{key.name, 0, occurrence}};
-                })) {
+            if (!value(key, member.value, w, have, bit, PathStep{key.name, 0, 1})) {
                 return false;
             }
         }
         return true;
     }
 
-    bool array(dom::element v, Keys keys, std::size_t record_keys, std::string_view owner,
-               std::uint32_t& have) {
-        dom::array a = v.get_array().value_unsafe();
+    bool window_array(dom::array a, WindowView& w, std::uint32_t& have) {
         std::size_t i = 0;
         for (dom::element item : a) {
-            if (i < record_keys) {
-                const std::size_t at = i;
-                if (!value(keys[i], item, owner, strict_, have, 1u << i, [&] {
-                        return ReplyPath{PathStep{{}, at, 1}};
-                    })) {
-                    return false;
-                }
+            if (i < RECORD_KEYS &&
+                !value(WINDOW_KEYS[i], item, w, have, 1u << i, PathStep{{}, i, 1})) {
+                return false;
             }
             ++i;
         }
-        if (strict_ && i != record_keys) {
-            return refuse((owner.empty() ? "a window array" : "a workspace array") +
-                          std::string(" must hold exactly ") + std::to_string(record_keys) +
-                          " values, it holds " + std::to_string(i));
+        if (Strict && i != RECORD_KEYS) {
+            return refuse(
+                "a window array must hold exactly 18 values, it holds " + std::to_string(i), {});
         }
         return true;
     }
 
-    // One member's value. `path` names it inside the record, for a refusal.
-    template <class Path>
-    bool value(const WindowKey& key, dom::element v, std::string_view owner, bool checked,
-               std::uint32_t& have, std::uint32_t bit, Path path) {
-        if (!strict_ && key.todays == AtTodays::Unread) {
+    // One value of the window, read into its field. `step` leads to it.
+    [[gnu::always_inline]] bool value(const WindowKey& key, dom::element v, WindowView& w,
+                                      std::uint32_t& have, std::uint32_t bit,
+                                      const PathStep& step) {
+        if (!Strict && key.todays == AtTodays::Unread) {
             return true;
         }
-        if (key.kind == ValueKind::Workspace) {
-            return workspace(v, have, bit, path);
+        bool usable = false;
+        switch (key.field) {
+            case Field::Address:
+                usable = text(v, w.address);
+                break;
+            case Field::InitialClass:
+                usable = text(v, w.initial_class);
+                break;
+            case Field::Class:
+                usable = text(v, w.class_);
+                break;
+            case Field::InitialTitle:
+                usable = text(v, w.initial_title);
+                break;
+            case Field::Title:
+                usable = text(v, w.title);
+                break;
+            case Field::At:
+                usable = pair(v, w.at);
+                break;
+            case Field::Size:
+                usable = pair(v, w.size);
+                break;
+            case Field::Floating:
+                usable = boolean(v, w.floating);
+                break;
+            case Field::Fullscreen:
+                usable = boolean(v, w.fullscreen);
+                break;
+            case Field::Xwayland:
+                usable = boolean(v, w.xwayland);
+                break;
+            case Field::Pinned:
+                usable = boolean(v, w.pinned);
+                break;
+            case Field::Mapped:
+                usable = boolean(v, w.mapped);
+                break;
+            case Field::FullscreenMode:
+                usable = integer(v, w.fullscreen_mode);
+                break;
+            case Field::Monitor:
+                usable = integer(v, w.monitor);
+                break;
+            case Field::Pid:
+                usable = integer(v, w.pid);
+                break;
+            case Field::FocusHistory: {
+                std::int64_t n = 0;
+                usable = integer(v, n);
+                w.focus_history_id = usable ? std::optional<std::int64_t>(n) : std::nullopt;
+                break;
+            }
+            case Field::Swallowing: {
+                std::string_view s;
+                usable = v.is_null() || text(v, s);
+                w.swallowing =
+                    usable && !v.is_null() ? std::optional<std::string_view>(s) : std::nullopt;
+                break;
+            }
+            case Field::Grouped:
+                usable = grouped(v, w);
+                break;
+            case Field::Workspace:
+                return workspace(v, w, have, bit, step);
+            case Field::WorkspaceId:
+            case Field::WorkspaceName:
+                break;
         }
-        const std::string label = owner.empty()
-                                      ? std::string(key.name)
-                                      : std::string(owner) + "\" \"" + std::string(key.name);
-        Problem why;
-        if (sink_.read(key, v, label, checked ? &why : nullptr)) {
+        if (usable) {
             have |= bit;
             return true;
         }
         have &= ~bit;
-        if (!checked) {
+        if (!Strict || !key.in_record) {
             return true;
         }
-        ReplyPath where = path();
-        if (why.element) {
-            where.push_back(PathStep{{}, *why.element, 1});
-        }
-        return refuse_at(std::move(why.message), std::move(where));
+        Refusal why = problem(key, v, {});
+        why.path.insert(why.path.begin(), step);
+        return refuse(std::move(why.message), std::move(why.path));
     }
 
-    template <class Path>
-    bool workspace(dom::element v, std::uint32_t& have, std::uint32_t bit, Path path) {
-        WorkspaceView& out = sink_.window().workspace;
-        out = WorkspaceView{};
-        std::optional<std::size_t> missing;
-        const std::size_t depth = prefix_.size();
-        for (PathStep& step : path()) {
-            prefix_.push_back(step);
-        }
-        const bool read = record(v, WORKSPACE_KEYS, WORKSPACE_KEYS.size(), "workspace", missing);
-        prefix_.resize(depth);
-        if (!read) {
+    bool grouped(dom::element v, WindowView& w) {
+        dom::array a;
+        if (v.get_array().get(a)) {
             return false;
         }
-        if (strict_) {
+        w.grouped_first = static_cast<std::uint32_t>(out_.grouped.size());
+        for (dom::element item : a) {
+            std::string_view s;
+            if (item.get_string().get(s)) {
+                return false;
+            }
+            out_.grouped.push_back(s);
+        }
+        w.grouped_count = static_cast<std::uint32_t>(out_.grouped.size() - w.grouped_first);
+        return true;
+    }
+
+    // {"id": N, "name": "..."} or [N, "..."]. At the specified place both are
+    // required and nothing else will do; in today's way whatever is unusable
+    // in it is left at its default.
+    bool workspace(dom::element v, WindowView& w, std::uint32_t& have, std::uint32_t bit,
+                   const PathStep& step) {
+        WorkspaceView& out = w.workspace;
+        out = WorkspaceView{};
+        std::uint32_t parts = 0;
+        auto read = [&](std::size_t k, dom::element part, const PathStep& inner) {
+            const bool usable = k == 0 ? integer(part, out.id) : text(part, out.name);
+            if (k == 0) {
+                out.has_id = usable;
+            }
+            parts = usable ? parts | (1u << k) : parts & ~(1u << k);
+            if (usable || !Strict) {
+                return true;
+            }
+            Refusal why = problem(WORKSPACE_KEYS[k], part, "workspace");
+            why.path.insert(why.path.begin(), {step, inner});
+            return refuse(std::move(why.message), std::move(why.path));
+        };
+        if (v.type() == dom::element_type::OBJECT) {
+            std::size_t place = 0;
+            const dom::object o = v.get_object().value_unsafe();
+            for (dom::key_value_pair member : o) {
+                const std::size_t k = look_up_workspace(member.key, place++);
+                if (k == NO_KEY) {
+                    continue;
+                }
+                if (Strict && (parts & (1u << k))) {
+                    return refuse("repeated key \"" + std::string(WORKSPACE_KEYS[k].name) +
+                                      "\" in \"workspace\"",
+                                  {step, PathStep{WORKSPACE_KEYS[k].name, 0, 2}});
+                }
+                if (!read(k, member.value, PathStep{WORKSPACE_KEYS[k].name, 0, 1})) {
+                    return false;
+                }
+            }
+        } else if (v.type() == dom::element_type::ARRAY) {
+            std::size_t i = 0;
+            const dom::array a = v.get_array().value_unsafe();
+            for (dom::element part : a) {
+                if (i < WORKSPACE_KEYS.size() && !read(i, part, PathStep{{}, i, 1})) {
+                    return false;
+                }
+                ++i;
+            }
+            if (Strict && i != WORKSPACE_KEYS.size()) {
+                return refuse(
+                    "a workspace array must hold exactly 2 values, it holds " + std::to_string(i),
+                    {step});
+            }
+        } else if (Strict) {
+            return refuse(problem(WINDOW_KEYS[3], v, {}).message, {step});
+        }
+        if (Strict && parts != 3) {
+            return refuse(
+                std::string("missing key \"") + (parts & 1 ? "name" : "id") + "\" in \"workspace\"",
+                {step});
+        }
+        if (Strict) {
             out.has_id = true;
         }
         have |= bit;
         return true;
     }
 
-    bool refuse(std::string message) { return refuse_at(std::move(message), {}); }
+    // A compositor writes every window's keys in the same order, so the key
+    // at a place is most often the one the last window had there: that one
+    // compare spares the look-up.
+    struct Seen {
+        std::string_view name;
+        std::size_t entry = NO_KEY;
+    };
 
-    bool refuse_at(std::string message, ReplyPath inside) {
+    std::size_t look_up(std::string_view name, std::size_t place) {
+        if (place >= WINDOW_PLACES) {
+            return WINDOW_KEY_LOOKUP.find(name);
+        }
+        Seen& last = seen_[place];
+        if (!same_name(last.name, name)) {
+            last.name = name;
+            last.entry = WINDOW_KEY_LOOKUP.find(name);
+        }
+        return last.entry;
+    }
+
+    std::size_t look_up_workspace(std::string_view name, std::size_t place) {
+        if (place >= WORKSPACE_PLACES) {
+            return WORKSPACE_KEY_LOOKUP.find(name);
+        }
+        Seen& last = seen_[WINDOW_PLACES + place];
+        if (!same_name(last.name, name)) {
+            last.name = name;
+            last.entry = WORKSPACE_KEY_LOOKUP.find(name);
+        }
+        return last.entry;
+    }
+
+    bool refuse(std::string message, ReplyPath inside) {
         refusal_.message = std::move(message);
-        refusal_.path = prefix_;
+        refusal_.path.assign(1, PathStep{{}, index_, 1});
         refusal_.path.insert(refusal_.path.end(), inside.begin(), inside.end());
         return false;
     }
 
-    bool strict_;
-    Sink& sink_;
+    static constexpr std::size_t WINDOW_PLACES = 48;
+    static constexpr std::size_t WORKSPACE_PLACES = 4;
+
+    WindowsOut out_;
     WindowsRead& read_;
     Refusal refusal_;
-    // Where the record being read stands, from the window down.
-    ReplyPath prefix_;
-
-  public:
-    void at_window(std::size_t index) { prefix_.assign(1, PathStep{{}, index, 1}); }
+    std::size_t index_ = 0;
+    std::array<Seen, WINDOW_PLACES + WORKSPACE_PLACES> seen_{};
 };
+
+template <bool Strict>
+Result<WindowsRead, Refusal> read_all(dom::array list, WindowsOut out, const CancelSignal* cancel) {
+    WindowsRead read;
+    Reading<Strict> reading(out, read);
+    std::size_t index = 0;
+    for (dom::element element : list) {
+        if (detail::is_raised(cancel)) {
+            return Err{Refusal{{}, {}, true}};
+        }
+        if (!reading.window(element, index++)) {
+            return Err{std::move(reading.refusal())};
+        }
+    }
+    return read;
+}
 
 }  // namespace
 
@@ -383,32 +461,14 @@ Result<WindowsRead, Refusal> read_windows(dom::element root, WindowSchema schema
                                           const CancelSignal* cancel) {
     out.windows.clear();
     out.grouped.clear();
-    WindowsRead read;
     dom::array list;
     if (root.get_array().get(list)) {
         return Err{Refusal{"the reply must be a JSON array of windows", {}, false}};
     }
-    std::size_t index = 0;
-    for (dom::element element : list) {
-        if (detail::is_raised(cancel)) {
-            return Err{Refusal{{}, {}, true}};
-        }
-        WindowView& w = out.windows.emplace_back();
-        Sink sink(w, out.grouped);
-        RecordReading reading(schema, sink, read);
-        reading.at_window(index++);
-        std::optional<std::size_t> missing;
-        if (!reading.record(element, WINDOW_KEYS, RECORD_KEYS, {}, missing)) {
-            return Err{std::move(reading.refusal())};
-        }
-        if (missing) {
-            if (read.left_out++ == 0) {
-                read.first_left_out_field = WINDOW_KEYS[*missing].name;
-            }
-            out.windows.pop_back();
-        }
+    if (schema == WindowSchema::Classic) {
+        return read_all<true>(list, out, cancel);
     }
-    return read;
+    return read_all<false>(list, out, cancel);
 }
 
 }  // namespace tessaly::compositor::detail

@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -110,17 +112,87 @@ inline constexpr std::array<WindowKey, 2> WORKSPACE_KEYS = {{
 // does: a reply carrying it is today's, wherever it came from.
 inline constexpr std::string_view TODAYS_ONLY_KEY = "fullscreenClient";
 
-// A key's entry in `keys`, after its escapes are decoded; none for a key the
-// table does not name.
+template <class Word>
+[[gnu::always_inline]] inline Word word(std::string_view s, std::size_t at) noexcept {
+    Word w;
+    std::memcpy(&w, s.data() + at, sizeof w);
+    return w;
+}
+
+// Key names are short: compared a word at a time, the first and the
+// last bytes of each (overlapping when shorter than two words).
+[[gnu::always_inline]] constexpr bool same_name(std::string_view a, std::string_view b) noexcept {
+    const std::size_t n = a.size();
+    if (n != b.size()) {
+        return false;
+    }
+    if (std::is_constant_evaluated() || n < 4) {
+        return a == b;
+    }
+    if (n < 8) {
+        return word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0) &&
+               word<std::uint32_t>(a, n - 4) == word<std::uint32_t>(b, n - 4);
+    }
+    if (n <= 16) {
+        return word<std::uint64_t>(a, 0) == word<std::uint64_t>(b, 0) &&
+               word<std::uint64_t>(a, n - 8) == word<std::uint64_t>(b, n - 8);
+    }
+    return a == b;
+}
+
+// What a look-up answers for a key no table names.
+inline constexpr std::size_t NO_KEY = static_cast<std::size_t>(-1);
+
+// Finds a key's entry in a table of keys, after the key's escapes are
+// decoded: the one key look-up of the readers. A key is told from the others
+// by its length and its first and last letters, so a look-up is one probe of
+// a small table and one compare; a key the table does not name mostly fails
+// the probe without any compare.
 template <std::size_t N>
-constexpr std::optional<std::size_t> key_index(const std::array<WindowKey, N>& keys,
-                                               std::string_view name) noexcept {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (keys[i].name == name) {
-            return i;
+class KeyLookup {
+  public:
+    constexpr explicit KeyLookup(const std::array<WindowKey, N>& keys) : keys_(keys) {
+        for (auto& slot : slots_) {
+            slot = EMPTY;
+        }
+        for (std::size_t i = 0; i < N; ++i) {
+            std::size_t at = hash(keys[i].name);
+            while (slots_[at] != EMPTY) {
+                at = (at + 1) % SLOTS;
+            }
+            slots_[at] = static_cast<unsigned char>(i);
         }
     }
-    return std::nullopt;
-}
+
+    // The entry for `name`, or NO_KEY when the table does not name it.
+    [[gnu::always_inline]] constexpr std::size_t find(std::string_view name) const noexcept {
+        if (name.empty()) {
+            return NO_KEY;
+        }
+        for (std::size_t at = hash(name); slots_[at] != EMPTY; at = (at + 1) % SLOTS) {
+            if (same_name(keys_[slots_[at]].name, name)) {
+                return slots_[at];
+            }
+        }
+        return NO_KEY;
+    }
+
+  private:
+    static constexpr std::size_t SLOTS = 64;
+    static constexpr unsigned char EMPTY = 0xff;
+    static_assert(N < SLOTS / 2);
+
+    static constexpr std::size_t hash(std::string_view name) noexcept {
+        const auto first = static_cast<unsigned char>(name.front());
+        const auto last = static_cast<unsigned char>(name.back());
+        return (name.size() * 7 + first * 3 + last) % SLOTS;
+    }
+
+    std::array<WindowKey, N> keys_;
+    std::array<unsigned char, SLOTS> slots_{};
+};
+
+inline constexpr KeyLookup<WINDOW_KEYS.size()> WINDOW_KEY_LOOKUP{WINDOW_KEYS};
+inline constexpr KeyLookup<WORKSPACE_KEYS.size()> WORKSPACE_KEY_LOOKUP{WORKSPACE_KEYS};
 
 }  // namespace tessaly::compositor::detail
