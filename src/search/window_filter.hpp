@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "boundary/records.hpp"
-#include "compositor/window_view.hpp"
+#include "compositor/windows/window_view.hpp"
 #include "search/arranged_rows.hpp"
 #include "settings/config.hpp"
 

@@ -10,7 +10,7 @@
 #include "compositor/discovery.hpp"
 #include "compositor/focus.hpp"
 #include "compositor/located_exchange.hpp"
-#include "compositor/window_list.hpp"
+#include "compositor/windows/window_list.hpp"
 #include "search/row_id.hpp"
 #include "search/window_text.hpp"
 
