@@ -1,10 +1,11 @@
 #pragma once
-// The compositor client in one include: where the socket is, the exchange, window list, focus.
+// The compositor client in one include, in the order a request goes: where the
+// socket is and the exchange on it, the window list, the focus.
 
-#include "compositor/discovery.hpp"
-#include "compositor/error.hpp"
-#include "compositor/failure_report.hpp"
-#include "compositor/focus.hpp"
-#include "compositor/located_exchange.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/discovery.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/failure_report.hpp"
+#include "compositor/exchange/located_exchange.hpp"
+#include "compositor/exchange/socket.hpp"
+#include "compositor/focus/focus.hpp"
 #include "compositor/windows/window_list.hpp"

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <utility>
 
-#include "compositor/focus.hpp"
+#include "compositor/focus/focus.hpp"
 #include "core/fork_held_locks.hpp"
 
 namespace tessaly::search {

@@ -7,7 +7,7 @@
 
 #include "boundary/owned.hpp"
 #include "boundary/values.hpp"
-#include "compositor/focus.hpp"
+#include "compositor/focus/focus.hpp"
 #include "compositor/windows/window_list.hpp"
 #include "core/fatal.hpp"
 #include "search/row_id.hpp"

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "compositor/discovery.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/discovery.hpp"
+#include "compositor/exchange/socket.hpp"
 #include "support/compositor.hpp"
 
 namespace tessaly::compositor {

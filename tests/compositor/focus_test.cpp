@@ -1,4 +1,4 @@
-#include "compositor/focus.hpp"
+#include "compositor/focus/focus.hpp"
 
 #include <stdlib.h>
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/socket.hpp"
 
 namespace tessaly::compositor::testing {
 

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "compositor/deadline.hpp"
-#include "compositor/discovery.hpp"
-#include "compositor/focus.hpp"
-#include "compositor/located_exchange.hpp"
+#include "compositor/exchange/deadline.hpp"
+#include "compositor/exchange/discovery.hpp"
+#include "compositor/focus/focus.hpp"
+#include "compositor/exchange/located_exchange.hpp"
 #include "compositor/windows/window_list.hpp"
 #include "search/row_id.hpp"
 #include "search/window_text.hpp"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "compositor/socket_wait.hpp"
+#include "compositor/exchange/socket_wait.hpp"
 #include "compositor/windows/window_keys.hpp"
 
 namespace tessaly::compositor::detail {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 
 namespace tessaly::compositor::detail {
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compositor/reply_buffer.hpp"
+#include "compositor/exchange/reply_buffer.hpp"
 #include "compositor/windows/window_view.hpp"
 
 namespace tessaly::compositor {

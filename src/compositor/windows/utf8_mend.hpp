@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compositor/located_exchange.hpp"
-#include "compositor/socket_wait.hpp"
+#include "compositor/exchange/located_exchange.hpp"
+#include "compositor/exchange/socket_wait.hpp"
 #include "compositor/windows/read_windows.hpp"
 #include "compositor/windows/reply_place.hpp"
 #include "compositor/windows/utf8_mend.hpp"

@@ -9,9 +9,9 @@
 #include <span>
 #include <string_view>
 
-#include "compositor/deadline.hpp"
-#include "compositor/error.hpp"
-#include "compositor/failure_report.hpp"
+#include "compositor/exchange/deadline.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/failure_report.hpp"
 #include "compositor/windows/reply_reader.hpp"
 #include "compositor/windows/window_record.hpp"
 #include "compositor/windows/window_schema.hpp"

@@ -8,7 +8,7 @@
 // reply as they are; a switcher that refuses such a reply goes dark for its
 // users until that window closes.
 
-#include "compositor/discovery.hpp"
+#include "compositor/exchange/discovery.hpp"
 
 namespace tessaly::compositor {
 

@@ -1,4 +1,4 @@
-#include "compositor/deadline.hpp"
+#include "compositor/exchange/deadline.hpp"
 
 #include <algorithm>
 #include <atomic>

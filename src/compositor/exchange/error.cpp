@@ -1,4 +1,4 @@
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 
 #include <cstdio>
 #include <cstring>

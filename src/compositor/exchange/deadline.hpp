@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 
 namespace tessaly::compositor {
 

@@ -1,4 +1,4 @@
-#include "compositor/socket_wait.hpp"
+#include "compositor/exchange/socket_wait.hpp"
 
 #include <poll.h>
 

@@ -1,6 +1,6 @@
-#include "compositor/reply_buffer.hpp"
+#include "compositor/exchange/reply_buffer.hpp"
 
-#include "compositor/socket.hpp"
+#include "compositor/exchange/socket.hpp"
 
 namespace tessaly::compositor {
 

@@ -1,4 +1,4 @@
-#include "compositor/socket.hpp"
+#include "compositor/exchange/socket.hpp"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <limits>
 
-#include "compositor/socket_wait.hpp"
+#include "compositor/exchange/socket_wait.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::compositor {

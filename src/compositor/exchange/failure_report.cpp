@@ -1,4 +1,4 @@
-#include "compositor/failure_report.hpp"
+#include "compositor/exchange/failure_report.hpp"
 
 #include <atomic>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 #include "core/cancel.hpp"
 
 namespace tessaly::compositor {

@@ -1,4 +1,4 @@
-#include "compositor/located_exchange.hpp"
+#include "compositor/exchange/located_exchange.hpp"
 
 namespace tessaly::compositor {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "compositor/deadline.hpp"
-#include "compositor/discovery.hpp"
-#include "compositor/error.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/deadline.hpp"
+#include "compositor/exchange/discovery.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/socket.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "compositor/deadline.hpp"
-#include "compositor/error.hpp"
-#include "compositor/reply_buffer.hpp"
+#include "compositor/exchange/deadline.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/reply_buffer.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
 

@@ -2,8 +2,8 @@
 // Waiting on the compositor's socket: every wait of an exchange ends by its
 // deadline, and at once when the request is no longer wanted.
 
-#include "compositor/error.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/socket.hpp"
 #include "core/cancel.hpp"
 #include "core/result.hpp"
 

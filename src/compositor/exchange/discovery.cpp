@@ -1,4 +1,4 @@
-#include "compositor/discovery.hpp"
+#include "compositor/exchange/discovery.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "compositor/failure_report.hpp"
+#include "compositor/exchange/failure_report.hpp"
 #include "core/utf8.hpp"
 
 namespace tessaly::compositor {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "compositor/error.hpp"
+#include "compositor/exchange/error.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {

@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "compositor/socket.hpp"
-#include "compositor/socket_wait.hpp"
+#include "compositor/exchange/socket.hpp"
+#include "compositor/exchange/socket_wait.hpp"
 
 namespace tessaly::compositor {
 

@@ -1,11 +1,11 @@
-#include "compositor/focus.hpp"
+#include "compositor/focus/focus.hpp"
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
 
-#include "compositor/failure_report.hpp"
-#include "compositor/located_exchange.hpp"
+#include "compositor/exchange/failure_report.hpp"
+#include "compositor/exchange/located_exchange.hpp"
 
 namespace tessaly::compositor {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "compositor/error.hpp"
-#include "compositor/socket.hpp"
+#include "compositor/exchange/error.hpp"
+#include "compositor/exchange/socket.hpp"
 #include "core/result.hpp"
 
 namespace tessaly::compositor {
