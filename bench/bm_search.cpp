@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -285,5 +286,46 @@ void BM_ColdPeakHeap(benchmark::State& state) {
 #endif
 }
 BENCHMARK(BM_ColdPeakHeap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime();
+
+// What an idle host keeps after one search of a fresh plugin: the resident
+// memory (VmRSS) it holds once the search's worker has ended and the rows
+// are gone, against before the search (`kept_mib`), beside the reply's size.
+// Whatever a search leaves pooled counts here. Reported as counters; the
+// time is incidental.
+void BM_IdleAfterSearch(benchmark::State& state) {
+    const auto n = static_cast<std::size_t>(state.range(0));
+    Served served(n);
+    if (!served.failure.empty()) {
+        state.SkipWithError(served.failure.c_str());
+        return;
+    }
+    long kept_kib = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const Host* host = fresh_plugin();
+        if (host == nullptr) {
+            state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
+            return;
+        }
+        const long threads = tessaly::bench::status_field("Threads");
+        const long before_kib = tessaly::bench::status_field("VmRSS");
+        state.ResumeTiming();
+        if (auto found = host->query("fire", std::chrono::seconds(30)); !found) {
+            state.SkipWithError(found.error().c_str());
+            return;
+        }
+        state.PauseTiming();
+        while (tessaly::bench::status_field("Threads") > threads) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kept_kib = tessaly::bench::status_field("VmRSS") - before_kib;
+        state.ResumeTiming();
+    }
+    state.counters["kept_mib"] = static_cast<double>(kept_kib) / 1024.0;
+    state.counters["reply_mib"] =
+        static_cast<double>(clients_reply(n).size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_IdleAfterSearch)->Arg(200)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace

@@ -111,6 +111,6 @@ void BM_SearchFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(
         state.iterations() * tessaly::bench::clients_reply(n, Served::schema_of(Place::Current)).size()));
 }
-BENCHMARK(BM_SearchFloor)->Arg(30)->Arg(1000)->Arg(10000)->UseRealTime();
+BENCHMARK(BM_SearchFloor)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000)->UseRealTime();
 
 }  // namespace
