@@ -126,8 +126,16 @@ template <class Word>
     if (n != b.size()) {
         return false;
     }
-    if (std::is_constant_evaluated() || n < 4) {
+    if (std::is_constant_evaluated()) {
         return a == b;
+    }
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (a[i] != b[i]) {
+                return false;
+            }
+        }
+        return true;
     }
     if (n < 8) {
         return word<std::uint32_t>(a, 0) == word<std::uint32_t>(b, 0) &&
