@@ -1,12 +1,16 @@
 // The tessaly-sim command as the demo and a user run it.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <string>
 #include <vector>
@@ -115,6 +119,65 @@ TEST(CompositorSimCommand, ServesACurrentReleaseUnderTheRuntimeDirectory) {
 
     EXPECT_EQ(command.stop(), 0);
     EXPECT_FALSE(exists(runtime.path() + "/hypr"));
+}
+
+// One line from `fd`, read within five seconds; empty when none came.
+std::string event_line(int fd) {
+    std::string line;
+    for (int waited = 0; waited < 5000; waited += 10) {
+        pollfd p{fd, POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 10) <= 0) {
+            continue;
+        }
+        if (::recv(fd, &c, 1, 0) != 1 || c == '\n') {
+            break;
+        }
+        line += c;
+    }
+    return line;
+}
+
+TEST(CompositorSimCommand, OnSighupItReadsItsListAgainAndTellsTheEventSocket) {
+    TempDir runtime;
+    const std::string file = runtime.path() + "/clients.json";
+    const std::string one = R"([{"address":"0xa1","class":"kitty","title":"htop","pid":4,)"
+                            R"("workspace":{"id":1,"name":"1"}}])";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(one.c_str(), f);
+    std::fclose(f);
+    SimCommand command({"--runtime-dir", runtime.path(), "--events", "--clients", file});
+    const std::string signature_line = command.line();
+    ASSERT_EQ(command.line(), "XDG_RUNTIME_DIR=" + runtime.path());
+    const std::string dir =
+        runtime.path() + "/hypr/" + signature_line.substr(std::string("HYPRLAND_INSTANCE_SIGNATURE=").size());
+
+    const int events = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = dir + "/.socket2.sock";
+    std::memcpy(addr.sun_path, path.data(), path.size());
+    ASSERT_EQ(::connect(events, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // accepted meanwhile
+
+    const std::string two = R"([{"address":"0xa1","class":"kitty","title":"btop","pid":4,)"
+                            R"("workspace":{"id":1,"name":"1"}}])";
+    f = std::fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(two.c_str(), f);
+    std::fclose(f);
+    command.signal(SIGHUP);
+    EXPECT_EQ(event_line(events), "windowtitle>>a1");
+    EXPECT_EQ(event_line(events), "windowtitlev2>>a1,btop");
+    auto reply = compositor_exchange(dir + "/.socket.sock", {"clients", RequestFlag::Json},
+                                     testing::list_options());
+    ASSERT_TRUE(reply.ok()) << reply.error().debug();
+    EXPECT_EQ(reply.value(), two);
+    ::close(events);
+    EXPECT_EQ(command.stop(), 0);
+    EXPECT_FALSE(exists(path));
+    std::remove(file.c_str());
 }
 
 TEST(CompositorSimCommand, RefusesAnUnknownSchemaOrLanguage) {

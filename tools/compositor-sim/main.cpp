@@ -35,6 +35,10 @@ the connections accepted from then on are served the new list.
   --signature SIG        instance signature: one directory name, no '/', not
                          "." or ".." (default: a fresh unique one)
   --clients FILE         reply to j/clients with the bytes of FILE
+  --events               also serve the event socket .socket2.sock beside the
+                         control socket: on SIGHUP each window that opened,
+                         closed, moved or changed its title is sent as the
+                         compositor sends it (openwindow>>..., closewindow>>...)
   --generate N           reply to j/clients with N generated windows (default 10,
                          at most 1000000)
   --seed S               seed of --generate and --random-chunks (default 1)
@@ -114,7 +118,8 @@ int cannot_read(const std::string& path, int error) {
 }
 
 // The window list changed as a session's does between two requests: FILE
-// read again, padded as at the start. A file that cannot be read, or no
+// read again, padded as at the start, and each window that changed told on
+// the event socket when it is served. A file that cannot be read, or no
 // longer fits the blocks, is said and the list served so far stays.
 void reload_clients(tessaly::sim::Simulator& sim, const std::string& path,
                     unsigned long long blocks) {
@@ -132,7 +137,7 @@ void reload_clients(tessaly::sim::Simulator& sim, const std::string& path,
         }
         b.clients_json = std::move(*padded);
     }
-    sim.set_behaviour(std::move(b));
+    sim.change_windows(std::move(b.clients_json));
 }
 
 }  // namespace
@@ -199,6 +204,8 @@ int main(int argc, char** argv) {
                 return usage_error("--clients needs a file");
             }
             clients_file = v;
+        } else if (arg == "--events") {
+            options.event_socket = true;
         } else if (arg == "--generate") {
             if (!number(generate) || generate > MOST_GENERATED) {
                 return usage_error("--generate needs a count from 0 to " +

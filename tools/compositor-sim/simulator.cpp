@@ -16,6 +16,8 @@
 
 #include "compositor-sim/answers.hpp"
 #include "compositor-sim/event_loop.hpp"
+#include "compositor-sim/event_socket.hpp"
+#include "compositor-sim/window_events.hpp"
 #include "compositor-sim/folders.hpp"
 
 namespace tessaly::sim {
@@ -63,6 +65,7 @@ struct Simulator::Impl final : detail::LoopOwner {
     bool created_dir = false;
     std::unique_ptr<detail::EventLoop> loop;
     std::thread server;
+    detail::EventSocket events;
 
     explicit Impl(SimulatorOptions o) : options(std::move(o)) {
         signature = options.signature.empty() ? fresh_signature() : options.signature;
@@ -121,6 +124,7 @@ Result<Unit, std::string> Simulator::start() {
     }
     auto failure = [&](std::string what) -> Result<Unit, std::string> {
         const int err = errno;
+        m.events.stop();
         m.loop.reset();
         if (m.stop_fd >= 0) {
             ::close(m.stop_fd);
@@ -193,6 +197,13 @@ Result<Unit, std::string> Simulator::start() {
             return failure("cannot open " + m.options.log_path);
         }
     }
+    if (m.options.event_socket) {
+        if (auto served = m.events.start(m.dir + "/.socket2.sock"); !served) {
+            ::unlink(m.path.c_str());
+            (void)failure({});  // its own words name the socket and the reason
+            return Err{served.error()};
+        }
+    }
     m.server = std::thread([&m] { m.loop->run(); });
     m.started = true;
     return Unit{};
@@ -208,6 +219,7 @@ void Simulator::stop() {
     (void)!::write(m.stop_fd, &one, sizeof one);
     m.server.join();
     m.loop.reset();
+    m.events.stop();
     ::close(m.listen_fd);
     m.listen_fd = -1;
     ::close(m.stop_fd);
@@ -238,6 +250,29 @@ void Simulator::set_behaviour(Behaviour behaviour) {
 Behaviour Simulator::behaviour() const {
     std::lock_guard lock(impl_->mutex);
     return impl_->script->behaviour;
+}
+
+std::vector<std::string> Simulator::change_windows(std::string clients_json) {
+    Behaviour b = behaviour();
+    std::vector<std::string> events = detail::window_events(b.clients_json, clients_json);
+    b.clients_json = std::move(clients_json);
+    impl_->install(std::move(b));
+    for (const std::string& event : events) {
+        impl_->events.emit(event);
+    }
+    return events;
+}
+
+void Simulator::emit_event(std::string_view line) {
+    impl_->events.emit(line);
+}
+
+std::size_t Simulator::event_listeners() const {
+    return impl_->events.listeners();
+}
+
+std::string Simulator::event_socket_path() const {
+    return impl_->dir + "/.socket2.sock";
 }
 
 std::vector<std::string> Simulator::requests() const {

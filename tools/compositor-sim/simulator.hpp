@@ -27,6 +27,11 @@
 //   setenv("HYPRLAND_INSTANCE_SIGNATURE", sim.signature().c_str(), 1);
 //   ... sim.requests() ...                        // what was sent, in order
 //
+// With `event_socket`, it also serves the event socket beside the control
+// socket (".socket2.sock"), as every release does; change_windows() then
+// tells its clients what changed, as the compositor does when windows open,
+// close, move or change their titles.
+//
 // A current release: SimulatorOptions{{}, {}, behaviour, runtime_dir} with
 // generate_clients_json(n, seed, Schema::Current), and XDG_RUNTIME_DIR set
 // to runtime_dir for the client.
@@ -37,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -155,6 +161,8 @@ struct SimulatorOptions {
     // when missing. Either "hypr" folder is removed again at stop() when the
     // simulator made it and nothing else is left in it.
     std::string runtime_dir;
+    // Serve the event socket too (an old compositor's picture without it).
+    bool event_socket = false;
 };
 
 class Simulator {
@@ -178,6 +186,18 @@ class Simulator {
 
     // Applies to connections accepted from now on.
     void set_behaviour(Behaviour behaviour);
+
+    // The window list becomes `clients_json` (the rest of the behaviour
+    // stays), then each window that opened, closed, moved to another
+    // workspace or changed its title is told on the event socket, as the
+    // compositor tells it (window_events.hpp). Returns the events sent.
+    std::vector<std::string> change_windows(std::string clients_json);
+    // Sends one event line ("openwindow>>...") to every event socket client.
+    void emit_event(std::string_view line);
+    // The clients connected to the event socket now.
+    std::size_t event_listeners() const;
+    // directory() + "/.socket2.sock"
+    std::string event_socket_path() const;
     Behaviour behaviour() const;
 
     // Every request read so far, in arrival order.
