@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compositor-sim/simulator.hpp"
@@ -915,6 +916,96 @@ TEST_F(PickerInTerminal, ListsNoWindowOfItsOwnTerminal) {
     std::vector<std::string> rows = ALL;
     rows.push_back("kitty: a picker beside");
     EXPECT_TRUE(shows("", rows));
+}
+
+// The fixture's windows, served with the event socket: the rows follow the
+// windows as they change, without a keystroke.
+class LiveRows : public PickerInTerminal {
+  protected:
+    void SetUp() override {
+        PickerInTerminal::SetUp();
+        sim::SimulatorOptions options({}, sim_dir_ + "/requests.log");
+        options.behaviour.clients_json = clients_json(windows());
+        options.event_socket = true;
+        sim_.reset();
+        sim_.emplace(options);
+        auto started = sim_->start();
+        ASSERT_TRUE(started) << started.error();
+    }
+
+    ::testing::AssertionResult listening() {
+        for (int i = 0; i < 1000 && sim_->event_listeners() == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (sim_->event_listeners() == 0) {
+            return ::testing::AssertionFailure() << "the picker never connected to the event socket";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::size_t list_requests() const {
+        std::size_t n = 0;
+        for (const std::string& request : sim_->requests()) {
+            n += request == "j/clients" ? 1 : 0;
+        }
+        return n;
+    }
+};
+
+TEST_F(LiveRows, OpenedClosedAndRetitledWindowsShowWithoutAKeystroke) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    run_->terminal().press("Down");
+    run_->terminal().press("Down");
+    ASSERT_TRUE(highlights(2));  // kitty: nvim notes.md
+    ASSERT_TRUE(listening());
+
+    std::vector<Window> listed = windows();
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+        listed[i].address = "0x5500" + std::to_string(i);  // as served, wherever it stands
+    }
+    listed.insert(listed.begin(), Window{"foot", "opened meanwhile", 4200, "0x77001"});
+    EXPECT_EQ(sim_->change_windows(clients_json(listed)).size(), 1u);
+    std::vector<std::string> rows = ALL;
+    rows.insert(rows.begin(), "foot: opened meanwhile");
+    EXPECT_TRUE(shows("", rows));
+    EXPECT_TRUE(highlights(3)) << "the highlight stays on its window";
+
+    listed.erase(listed.begin() + 2);  // kitty: htop closes
+    sim_->change_windows(clients_json(listed));
+    rows.erase(rows.begin() + 2);
+    EXPECT_TRUE(shows("", rows));
+    EXPECT_TRUE(highlights(2));
+
+    listed[2].title = "nvim todo.md";  // the highlighted window's new title
+    sim_->change_windows(clients_json(listed));
+    rows[2] = "kitty: nvim todo.md";
+    EXPECT_TRUE(shows("", rows));
+    EXPECT_TRUE(highlights(2));
+
+    // A typed text still narrows them, and a change keeps to the text.
+    run_->terminal().type("foot");
+    EXPECT_TRUE(shows("foot", {"foot: opened meanwhile"}));
+    listed.push_back(Window{"foot", "another", 4201, "0x77002"});
+    sim_->change_windows(clients_json(listed));
+    EXPECT_TRUE(shows("foot", {"foot: opened meanwhile", "foot: another"}));
+}
+
+TEST_F(LiveRows, ABurstOfEventsCostsASearchOrTwo) {
+    start();
+    ASSERT_TRUE(shows("", ALL));
+    ASSERT_TRUE(listening());
+    const std::size_t before = list_requests();
+    for (int i = 0; i < 200; ++i) {
+        sim_->emit_event("windowtitle>>55001");
+    }
+    // One search in flight at a time, at most one every 50 ms: well under
+    // one per event however slowly the burst went out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::size_t searches = list_requests() - before;
+    EXPECT_GE(searches, 1u);
+    EXPECT_LE(searches, 12u);
+    EXPECT_TRUE(shows("", ALL));
 }
 
 TEST(PickerCommandLine, HelpAndVersionOnStandardOutput) {

@@ -25,6 +25,7 @@ namespace detail {
 Choice Picker::run() {
     set_interface_running(true);
     start_search();  // first: it runs while the terminal is measured
+    events_.open();
     measure();
     while (!done_) {
         if (dirty_ && (drawn_ || answered_ || marker_shown_)) {
@@ -68,7 +69,7 @@ Choice Picker::run() {
 // Sleeps until a key, a signal or the next thing due; false when the
 // terminal stopped answering.
 bool Picker::wait() {
-    pollfd watched[2] = {{tty_, POLLIN, 0}, {signals_, POLLIN, 0}};
+    pollfd watched[3] = {{tty_, POLLIN, 0}, {signals_, POLLIN, 0}, {events_.fd(), POLLIN, 0}};
     timespec timeout{};
     const timespec* bound = nullptr;
     if (const auto wake = next_wake()) {
@@ -83,8 +84,11 @@ bool Picker::wait() {
         timeout.tv_nsec = std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count();
         bound = &timeout;
     }
-    if (::ppoll(watched, 2, bound, nullptr) < 0 && errno != EINTR) {
+    if (::ppoll(watched, 3, bound, nullptr) < 0 && errno != EINTR) {
         return false;
+    }
+    if (watched[2].revents != 0 && events_.read_changes()) {
+        refresh_wanted_ = true;  // searched again once due (REFRESH_EVERY)
     }
     if (watched[1].revents != 0) {
         while (int signo = next_signal(signals_)) {

@@ -6,7 +6,10 @@
 // at a short pace (search_pace.hpp) and keeps showing the rows it has, so
 // typing never blanks the list. Searches that a newer one replaced answer
 // Cancelled and are forgotten. The first drawing waits for the first rows
-// (a little while at most), so the interface appears with them.
+// (a little while at most), so the interface appears with them. While the
+// compositor's event socket tells of windows that open, close, move or
+// change their titles, the text is searched again, one search at a time and
+// at most every REFRESH_EVERY, and the highlight stays on its window.
 
 #include <cstddef>
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include "line_editor.hpp"
 #include "picker.hpp"
 #include "screen.hpp"
+#include "compositor_events.hpp"
 #include "search_pace.hpp"
 #include "window_action.hpp"
 
@@ -80,6 +81,7 @@ class Picker {
 
     LineEditor editor_;
     KeyReader keys_;
+    CompositorEvents events_;              // the windows' changes, while the socket is there
     std::optional<Clock::time_point> escape_deadline_;
 
     std::uint64_t searched_revision_ = 0;  // the text of the newest search
