@@ -31,11 +31,21 @@ class Session {
         root_ = pattern;
         const fs::path home = root_ / "home";
         const fs::path runtime = root_ / "runtime";
-        fs::create_directory(home);
         // A runtime directory is its user's alone (mode 0700), as XDG's base
         // directory rules ask and a login makes it.
-        fs::create_directory(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
+        std::error_code failed;
+        fs::create_directory(home, failed);
+        if (!failed) {
+            fs::create_directory(runtime, failed);
+        }
+        if (!failed) {
+            fs::permissions(runtime, fs::perms::owner_all, failed);
+        }
+        if (failed) {
+            std::fprintf(stderr, "cannot make the test session in %s: %s\n", root_.c_str(),
+                         failed.message().c_str());
+            std::exit(2);
+        }
         set("HOME", home);
         set("XDG_CONFIG_HOME", home / ".config");
         set("XDG_CACHE_HOME", home / ".cache");
