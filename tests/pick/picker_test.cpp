@@ -857,6 +857,26 @@ TEST_F(PickerInTerminal, InLuaTheActionsFollowTheRefusalOfTheClassicText) {
                   "j/dispatch hl.dsp.window.move({ workspace = \"name:mail\", window = \"pid:4102\" })"}));
 }
 
+// With highlight: true the plugin writes its rows in Pango markup; the
+// picker shows the text the markup stands for and finds its windows by it.
+TEST_F(PickerInTerminal, RowsInMarkupShowTheirTextAndActOnTheirWindows) {
+    const std::string config = sim_dir_ + "/config";
+    std::filesystem::create_directory(config);
+    std::ofstream(config + "/tessaly.ron") << "Config(prefix: \"\", highlight: true)\n";
+    sim::Behaviour listing = sim_->behaviour();
+    listing.clients_json = clients_json(SERVED_TERMINALS);
+    sim_->set_behaviour(listing);
+    start({"--config", config});
+    ASSERT_TRUE(shows("", {"foot: ~", "foot: ~", "kitty: htop"}));
+    run_->terminal().type("o");
+    ASSERT_TRUE(shows("o", {"foot: ~", "foot: ~", "kitty: htop"}));
+    EXPECT_EQ(run_->terminal().screen_with_attributes().find("<b>"), std::string::npos);
+    run_->terminal().press("Down");
+    run_->terminal().press("S-DC");
+    EXPECT_TRUE(says("closed foot: ~"));
+    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch closewindow address:0x55001"});
+}
+
 TEST_F(PickerInTerminal, AnActionOnAWindowNoLongerListedIsSaidAndSendsNothing) {
     start();
     ASSERT_TRUE(shows("", ALL));

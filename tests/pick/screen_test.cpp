@@ -224,6 +224,22 @@ TEST_F(Drawing, HiddenControlsAreDrawnAsTessalyHostWritesThem) {
     EXPECT_EQ(lines[1], "said \\u{2067}x");
 }
 
+TEST_F(Drawing, ARowInMarkupIsDrawnAsItsText) {
+    host::Row marked = window("firefox", "<b>fi</b>refox: a &lt;b&gt; &amp; &#x1B;[2J");
+    marked.use_pango = true;
+    host::Row plain = window("kitty", "<b>kept</b> &amp; as it is");
+    host::Row long_title = window("foot", "<b>f</b>oot: " + std::string(1 << 20, 'x'));
+    long_title.use_pango = true;
+    const Listed rows = {marked, plain, long_title};
+    View view{"", 0, rows.views, 1, 0, false, true, {}, -1};
+    const auto lines = lines_of(draw(view, {3, 60}));
+    EXPECT_EQ(lines[1], "  firefox  firefox: a <b> & \uFFFD[2J");
+    // A row that is not markup keeps what looks like markup, as it is.
+    EXPECT_EQ(lines[2], "> kitty    <b>kept</b> &amp; as it is" + std::string(22, ' '));
+    // A long title is cut where the room ends, read no further.
+    EXPECT_EQ(lines[3], "  foot     foot: " + std::string(41, 'x') + "\u2026");
+}
+
 TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
     const Listed rows;
     const std::string text = "abcdefghijklmnopqrstuvwxyz";

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display_text.hpp"
+#include "markup_text.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -94,7 +95,12 @@ std::string row_line(const host::RowView& row, bool highlighted, int icon_column
     const int icon_room = std::min(icon_columns, after_mark);
     const int gap = icon_columns > 0 ? std::min(2, after_mark - icon_room) : 0;
     const int description_room = after_mark - icon_room - gap;
-    const std::string_view description = row.description ? *row.description : row.title;
+    const std::string_view given = row.description ? *row.description : row.title;
+    // Markup is drawn as the text it stands for, read only as far as the
+    // room reaches: every glyph is at most four bytes.
+    const std::string text =
+        row.use_pango ? markup_text(given, 4 * glyphs_to_read(description_room) + 16) : std::string();
+    const std::string_view description = row.use_pango ? std::string_view(text) : given;
 
     std::string line;
     if (highlighted) {

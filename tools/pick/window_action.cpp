@@ -12,6 +12,7 @@
 #include "compositor/exchange/located_exchange.hpp"
 #include "compositor/windows/window_list.hpp"
 #include "search/row_id.hpp"
+#include "markup_text.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::pick {
@@ -19,8 +20,11 @@ namespace {
 
 namespace comp = tessaly::compositor;
 
-std::string_view row_text(const host::Row& row) {
-    return row.description ? std::string_view(*row.description) : std::string_view(row.title);
+// The text the row shows, markup read back: what the window's text is
+// compared with.
+std::string row_text(const host::Row& row) {
+    const std::string& given = row.description ? *row.description : row.title;
+    return row.use_pango ? markup_text(given) : given;
 }
 
 // The dispatcher's selector ("address:0x..." or "pid:N") for the row's
@@ -35,6 +39,7 @@ Result<std::string, std::string> selector_for(const host::Row& row, const comp::
     if (!windows) {
         return Err{windows.error().debug()};
     }
+    const std::string text = row_text(row);
     std::size_t of_process = 0;
     std::uint32_t same_text = 0;
     std::optional<std::string_view> first;
@@ -44,7 +49,7 @@ Result<std::string, std::string> selector_for(const host::Row& row, const comp::
             continue;
         }
         ++of_process;
-        if (!chosen && search::is_window_text(row_text(row), window->class_, window->title)) {
+        if (!chosen && search::is_window_text(text, window->class_, window->title)) {
             first = first.value_or(window->address);
             if (same_text++ == key.ordinal) {
                 chosen = window->address;
@@ -149,14 +154,14 @@ const char* verb(WindowAction action) {
 
 std::string done_words(WindowAction action, const host::Row& row, const std::string& workspace) {
     if (action == WindowAction::Close) {
-        return "closed " + std::string(row_text(row));
+        return "closed " + row_text(row);
     }
-    return "brought " + std::string(row_text(row)) + " to workspace " +
+    return "brought " + row_text(row) + " to workspace " +
            (workspace.starts_with("name:") ? workspace.substr(5) : workspace);
 }
 
 Result<std::string, std::string> act_on_window(WindowAction action, const host::Row& row) {
-    const std::string failed = std::string("cannot ") + verb(action) + " " + std::string(row_text(row)) + ": ";
+    const std::string failed = std::string("cannot ") + verb(action) + " " + row_text(row) + ": ";
     auto signature = comp::instance_signature();
     if (!signature) {
         return Err{failed + signature.error().debug()};
