@@ -2,7 +2,9 @@
 socket as the scenario uses it, and the check log.
 
 Every request is one connection, as Hyprland serves them: the request text,
-then the reply until the compositor closes.
+then the reply until the compositor closes. The scenario reaches the socket
+where the compositor made it (TESSALY_SOCKET), whatever place a session lets
+the plugin find it at.
 """
 
 import json
@@ -14,26 +16,59 @@ RESULTS = "/share/results"
 PAYLOAD = "/share/payload"
 HOST = os.path.join(PAYLOAD, "bin", "tessaly-host")
 PICK = os.path.join(PAYLOAD, "bin", "tessaly-pick")
-FILTER = os.path.join(PAYLOAD, "bin", "tessaly-filter")
 # The plugin and the tools were built on another release, so they bring the
 # JSON library they were linked with.
 TOOL_ENV = dict(os.environ, LD_LIBRARY_PATH=os.path.join(PAYLOAD, "lib"))
 
+# A compositor busy mapping a window under emulation has reset a control
+# connection now and then (seen at a load of 60): such a request is asked
+# again, a few times, before the scene gives up.
+RETRIES = 5
+TRANSIENT = (ConnectionResetError, ConnectionRefusedError, BrokenPipeError)
+
 
 def socket_path():
-    return os.path.join(os.environ["XDG_RUNTIME_DIR"], "hypr",
-                        os.environ["HYPRLAND_INSTANCE_SIGNATURE"], ".socket.sock")
+    return os.environ["TESSALY_SOCKET"]
 
 
-def request(text, timeout=30.0):
+def exchange(text, timeout):
     with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
         s.settimeout(timeout)
         s.connect(socket_path())
-        s.sendall(text.encode())
-        reply = bytearray()
-        while chunk := s.recv(65536):
-            reply += chunk
+        sent = False
+        try:
+            s.sendall(text.encode())
+            sent = True
+            reply = bytearray()
+            while chunk := s.recv(65536):
+                reply += chunk
+        except TRANSIENT as e:
+            e.sent = sent
+            raise
     return bytes(reply)
+
+
+def request(text, timeout=30.0):
+    """The reply to `text`. A reset connection is asked again; a dispatch
+    only when the reset came before the request was sent whole, so that no
+    command runs twice."""
+    for attempt in range(RETRIES + 1):
+        try:
+            return exchange(text, timeout)
+        except TRANSIENT as e:
+            reads = text.startswith("j/") and not text.startswith("j/dispatch")
+            if attempt == RETRIES or not (reads or not getattr(e, "sent", False)):
+                raise
+            print(f"hypr: {text[:40]!r}: {e}; asking again", flush=True)
+            time.sleep(0.5 * (attempt + 1))
+    raise AssertionError("unreachable")
+
+
+def decoded(raw):
+    """The compositor's JSON as the plugin's rows show it: bytes that are not
+    UTF-8 (an X11 title in Latin-1) stand for U+FFFD, one per maximal
+    invalid subpart, which is what Python's own decoder does."""
+    return json.loads(raw.decode("utf-8", errors="replace"))
 
 
 def clients_raw():
@@ -41,18 +76,13 @@ def clients_raw():
 
 
 def clients():
-    return json.loads(clients_raw())
+    return decoded(clients_raw())
 
 
 def active_address():
     reply = request("j/activewindow")
-    window = json.loads(reply) if reply.strip() else {}
+    window = decoded(reply) if reply.strip() else {}
     return window.get("address")
-
-
-def described(clients):
-    """The windows the plugin makes a row for, each with the row's description."""
-    return [(c, f"{c['class']}: {c['title']}") for c in clients if c["class"] or c["title"]]
 
 
 def lua_string(text):

@@ -22,8 +22,13 @@ hl.config({
     animations = {
         enabled = false,
     },
+    -- The pointer hides once idle, so a screenshot shows the windows alone.
+    cursor = {
+        inactive_timeout = 1,
+    },
     misc = {
         disable_hyprland_logo = true,
+        disable_splash_rendering = true,
         force_default_wallpaper = 0,
     },
 })

@@ -11,12 +11,14 @@ import sys
 import time
 
 import hypr
-from hypr import HOST, PICK, TOOL_ENV, described
+import judge
+from hypr import PICK, TOOL_ENV
 
 TMUX = ["tmux", "-L", "tessaly-real-compositor", "-f", "/dev/null"]
 
 # (role of the window to choose, the text to type)
-PICKS = [("xclock", "xclock"), ("same-title-second", "~"), ("named-workspace", "mutt")]
+PICKS = [("xclock", "xclock"), ("same-title-second", "~"), ("named-workspace", "mutt"),
+         ("latin1", "caf")]
 
 out_dir = sys.argv[1]
 picks_dir = os.path.join(out_dir, "pick")
@@ -42,14 +44,11 @@ def wait_for(what, probe, timeout=20.0):
 def pick(made, role, text, n):
     target = made[role]
     name = f"tessaly-pick: type {text!r}, choose {role}"
-    description = f"{target['class']}: {target['title']}"
-    same = [c["address"] for c, d in described(hypr.clients()) if d == description]
-    rows = json.loads(subprocess.run([HOST, "query", "--json", "--", text], capture_output=True,
-                                     env=TOOL_ENV).stdout or b"[]")
-    places = [i for i, r in enumerate(rows) if r["description"] == description]
-    if len(places) != len(same) or target["address"] not in same:
-        return checks.record(False, name, f"{len(places)} rows for {len(same)} such windows")
-    row = places[same.index(target["address"])]
+    places = [i for i, r in enumerate(judge.expected_rows(hypr.clients(), text))
+              if r["address"] == target["address"]]
+    if not places:
+        return checks.record(False, name, f"the judge owes {text!r} no row for it")
+    row = places[0]
 
     hypr.focus_window(made["home"]["address"])
     base = os.path.join(picks_dir, f"{n}-{role}")

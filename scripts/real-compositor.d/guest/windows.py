@@ -30,6 +30,11 @@ TERMINALS = [
     ("backslash", "C:\\Users\\tessaly\\notes.txt"),
     ("long", LONG_TITLE),
 ]
+# "caf" and the Latin-1 byte E9 (é), written by printf from its octal escape.
+LATIN1_TITLE_PRINTF = "caf\\351"
+LATIN1_TITLE_BYTES = b'"title": "caf\xe9"'
+LATIN1_TITLE = "caf\ufffd"
+SPOT_TITLES = ["spot the difference", "soup, pot, tea"]
 FILLERS = ["ssh build-host", "man tessaly-pick", "python3", "git log --oneline",
            "cargo build --release", "top", "less /var/log/syslog", "ranger ~/Downloads",
            "nvim src/lib.cpp", "cmus", "weechat"]
@@ -107,6 +112,18 @@ def main():
         w = keep(program, wait_titled(program)[0])
         checks.record(w["xwayland"] is True, f"{program} runs under Xwayland")
 
+    # An X11 title in ISO-8859-1, as older X programs set one: in the C
+    # locale the toolkit writes the title's bytes into WM_NAME as they are,
+    # and the compositor copies them into its reply, where they are not UTF-8.
+    hypr.dispatch("hl.dsp.exec_cmd(%s)" % hypr.lua_string(
+        "LC_ALL=C xclock -title \"$(printf '%s')\"" % LATIN1_TITLE_PRINTF))
+    [latin1] = wait_titled(LATIN1_TITLE)
+    w = keep("latin1", latin1)
+    raw = hypr.clients_raw()
+    checks.record(LATIN1_TITLE_BYTES in raw and w["xwayland"] is True,
+                  "an Xwayland window titled in Latin-1, its byte E9 in the reply as it is",
+                  f"title {w['title']!r}")
+
     # Three windows opened here, then each moved or changed through the
     # focus, as a user does with a key binding.
     floating, mail, scratch = foot("floating calculator", "mutt: inbox (3 new)",
@@ -150,6 +167,13 @@ def main():
     checks.record(w["fullscreen"] == 1, "a maximized window",
                   f"fullscreen {w['fullscreen']!r}")
 
+    # Two titles for the best match first: "spot" lies whole in the first and
+    # scattered over the second, which is opened later and so focused more
+    # recently.
+    hypr.focus_workspace(5)
+    for role, address in zip(("spot-whole", "spot-scattered"), foot(*SPOT_TITLES)):
+        keep(role, address, "5")
+
     hypr.focus_workspace(4)
     for i, address in enumerate(foot(*FILLERS)):
         keep(f"filler-{i}", address, "4")
@@ -162,7 +186,7 @@ def main():
               if placed.get(w["address"]) != w["workspace"]]
     checks.record(not astray, "every window on its workspace", ", ".join(astray))
     raw = hypr.clients_raw()
-    checks.record(len(hypr.clients()) >= 25, "25 windows or more", f"{len(hypr.clients())}")
+    checks.record(len(hypr.clients()) >= 30, "30 windows or more", f"{len(hypr.clients())}")
     checks.record(len(raw) > 8192, "the window list is longer than 8192 bytes", f"{len(raw)}")
     with open(os.path.join(out_dir, "windows.json"), "w", encoding="utf-8") as f:
         json.dump(made, f, ensure_ascii=False, indent=1)
