@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,10 +63,29 @@ void expect_same_window(const WindowRecord& r, const WindowView& v, const Window
     }
 }
 
-// The records of the reply in `schema`'s shape, false when it is refused.
-bool read(std::string_view reply, WindowSchema schema, std::vector<WindowRecord>& records) {
-    auto before = checked_then_read(reply, schema);
-    auto read = tessaly::compositor::parse_window_list(reply, schema);
+// The reply as the exchange leaves it at /tmp: received into a reader's
+// buffer, padded, and read as a reply from there is.
+tessaly::Result<WindowList, CompositorError> received_at_tmp(std::string_view reply) {
+    auto lease = std::make_shared<tessaly::compositor::ReaderLease>();
+    tessaly::compositor::ReplyBuffer& buffer = lease->get().reply;
+    buffer.bytes.reserve(reply.size() + simdjson::SIMDJSON_PADDING);
+    std::memcpy(buffer.bytes.data(), reply.data(), reply.size());
+    std::memset(buffer.bytes.data() + reply.size(), ' ', simdjson::SIMDJSON_PADDING);
+    buffer.size = reply.size();
+    return tessaly::compositor::read_received(std::move(lease),
+                                              tessaly::compositor::SocketLocation::Classic);
+}
+
+// The records of the reply read strictly as received at /tmp, false when it
+// is refused. A reply the strict way refuses is listed only as today's.
+bool read(std::string_view reply, std::vector<WindowRecord>& records) {
+    auto before = checked_then_read(reply, WindowSchema::Classic);
+    auto read = received_at_tmp(reply);
+    if (!before.ok() && read.ok()) {
+        auto todays = tessaly::compositor::parse_window_list(reply, WindowSchema::Current);
+        expect(todays.ok() && todays.value().size() == read.value().size());
+        return false;
+    }
     expect(before.ok() == read.ok());
     if (!read.ok()) {
         const CompositorError& a = before.error();
@@ -118,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<WindowRecord> strict;
     std::vector<WindowView> today;
     WindowList kept;
-    const bool strict_ok = read(reply, WindowSchema::Classic, strict);
+    const bool strict_ok = read(reply, strict);
     const bool today_ok = read_today(reply, today, kept);
     if (strict_ok) {
         expect(today_ok && today.size() == strict.size());
