@@ -49,6 +49,24 @@ void BM_WindowListParseCurrentShape(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
+// A reply refused at its last byte: the document reader refuses it, and the
+// walk that finds the fault's place (simdjson's On-Demand API, checking every
+// value as the document reader does) runs over all of it. This is what
+// reading every value through On-Demand would cost each search.
+void BM_WindowListRefusedAtItsEnd(benchmark::State& state) {
+    const std::string reply = clients_reply(static_cast<std::size_t>(state.range(0))) + " x";
+    for (auto _ : state) {
+        auto windows = tessaly::compositor::parse_window_list(reply);
+        if (windows.ok()) {
+            state.SkipWithError("the reply was not refused");
+            break;
+        }
+        benchmark::DoNotOptimize(windows);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+BENCHMARK(BM_WindowListRefusedAtItsEnd)->Arg(1000);
+
 void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
     const simdjson::padded_string reply(bytes);
     simdjson::dom::parser parser;
