@@ -19,6 +19,7 @@ import time
 
 import hypr
 import judge
+import markup
 
 from hypr import HOST, TOOL_ENV
 
@@ -66,6 +67,17 @@ SETTINGS_TEXTS = ["", "foot", "spot", "lib nvim", "scratch", "~", "mail"]
 # typed, row 0 is the window focused before the current one.
 SETTINGS_FIRST = [("spot", "spot-whole")]
 
+# The settings that choose and show rows beyond the plain switcher, each alone
+# in a settings file of its own, in the first session: (the file's field, what
+# the judge makes of it, the typed texts).
+ALONE = [
+    ("windows: Workspace", judge.RowSettings(windows="Workspace"), ["", "foot", "~"]),
+    ("windows: Class", judge.RowSettings(windows="Class"), ["", "~"]),
+    ("icons: Desktop", judge.RowSettings(icons="Desktop"), ["", "foot"]),
+    ("highlight: true", judge.RowSettings(highlight=True),
+     ["", "foot", "é", "\"hi\"", "\\Users", "~", "caf", "ot: mu", "Zürich"]),
+]
+
 out_dir = sys.argv[1]
 replies = os.path.join(out_dir, "replies")
 os.makedirs(replies, exist_ok=True)
@@ -110,7 +122,31 @@ def first_difference(got, want):
     return "in the count"
 
 
-def check_query(text):
+def read_markup(rows, typed, why):
+    """Rows in markup read back as Pango reads them: each must parse, and the
+    description's bold characters must spell the typed text (under its case
+    rule), as the matched characters do."""
+    exact = any("A" <= ch <= "Z" for ch in typed)
+    plain = []
+    for r in rows:
+        r = dict(r)
+        if not r["use_pango"]:
+            why.append(f"row {r['description']!r} is not in markup")
+        for field in ("title", "description"):
+            parsed = markup.parse(r[field])
+            if parsed is None:
+                why.append(f"{field} {r[field][:60]!r} is not Pango markup")
+                continue
+            r[field], bold = parsed
+            spelled = "".join(r[field][i] for i in bold)
+            want = typed if field == "description" else ""
+            if (spelled if exact else spelled.lower()) != (want if exact else want.lower()):
+                why.append(f"{field} {r[field][:60]!r} has {spelled!r} in bold for {typed!r}")
+        plain.append(r)
+    return plain
+
+
+def check_query(text, label=""):
     want_rows = owed(text)
     done = query(text)
     why = []
@@ -119,6 +155,8 @@ def check_query(text):
     if done.stderr:
         why.append("the plugin wrote: " + done.stderr.decode(errors="replace").strip())
     rows = json.loads(done.stdout) if done.stdout.strip() else []
+    if settings.highlight:
+        rows = read_markup(rows, text, why)
     got = [(r["title"], r["description"], r["icon"], r["id"]) for r in rows]
     want = [judge.shown(r) for r in want_rows]
     if not judge.order_is_judged(text, settings):
@@ -130,7 +168,7 @@ def check_query(text):
     if got != want:
         why.append(f"{len(got)} rows, {len(want)} owed; first difference: "
                    + first_difference(got, want))
-    checks.record(not why, f"query {text!r}", "; ".join(why))
+    checks.record(not why, f"{label}query {text!r}", "; ".join(why[:3]))
     return rows
 
 
@@ -204,6 +242,24 @@ def check_settings_choices(made):
         select(made, f"select row 0 of {text!r}: {role}", text, 0, made[role]["address"])
 
 
+def check_alone(made):
+    global settings
+    # The focus on a window of the busiest workspace, whose company is many
+    # windows but not all.
+    move_focus_away(made, "utf8")
+    for field, alone, texts in ALONE:
+        config = os.path.join(out_dir, "config-" + field.split(":")[0])
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "tessaly.ron"), "w", encoding="utf-8") as f:
+            f.write(f"Config(prefix: \"\", {field})\n")
+        config_args[:] = ["--config", config]
+        settings = alone
+        for text in texts:
+            check_query(text, f"{field}: ")
+    config_args.clear()
+    settings = judge.RowSettings()
+
+
 def main():
     with open(os.path.join(out_dir, "windows.json"), encoding="utf-8") as f:
         made = {w["role"]: w for w in json.load(f)}
@@ -225,6 +281,8 @@ def main():
         check_query(text)
     for role, text in SELECTIONS:
         check_selection(made, role, text)
+    if os.environ["TESSALY_SESSION"] == "runtime-dir":
+        check_alone(made)
 
 
 if __name__ == "__main__":

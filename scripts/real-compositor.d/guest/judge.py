@@ -15,9 +15,11 @@ The contract, as the README and the settings table state it:
 - a row's id is the window's pid widened with its sign; the k-th window
   (from 0, in the compositor's order) of one pid with one description has
   that id XOR k << 32;
-- the settings (RowSettings) choose, order and title the rows.
+- the settings (RowSettings) choose, order and title the rows; `icons:
+  Desktop` names a row's icon by the desktop entries of its class.
 """
 
+import os
 from dataclasses import dataclass
 
 ROW_TITLE = "Hyprland"
@@ -32,6 +34,10 @@ class RowSettings:
     special_hidden: bool = False     # special_workspaces: Hidden
     show_workspace: bool = False
     words_any_order: bool = False
+    windows: str = "All"             # All | Workspace | Monitor | Class
+    icons: str = "Class"             # Class | Desktop
+    # Rows in markup: the caller reads them back to their plain text.
+    highlight: bool = False
 
 
 EVERY_SETTING = RowSettings(recent=True, best_match_first=True, focused_window="Last",
@@ -83,6 +89,70 @@ def history(window):
     return value if isinstance(value, int) and not isinstance(value, bool) and value >= 0 else None
 
 
+def application_dirs():
+    """$XDG_DATA_HOME/applications, then each of $XDG_DATA_DIRS's, as the
+    base directory rules name them (relative paths ignored)."""
+    home = os.environ.get("XDG_DATA_HOME") or ""
+    if not home.startswith("/"):
+        home = os.path.join(os.environ.get("HOME", ""), ".local/share")
+    dirs = [home] + (os.environ.get("XDG_DATA_DIRS") or "/usr/local/share:/usr/share").split(":")
+    return [os.path.join(d, "applications") for d in dirs if d.startswith("/")]
+
+
+def desktop_entries():
+    """Each entry file's [Desktop Entry] keys, by file name; an earlier
+    directory's file hides a later one of the same name."""
+    entries = {}
+    for base in application_dirs():
+        names = sorted(os.listdir(base)) if os.path.isdir(base) else []
+        for name in names:
+            path = os.path.join(base, name)
+            if not name.endswith(".desktop") or name in entries or not os.path.isfile(path):
+                continue
+            keys, group = {}, None
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for line in f:
+                    line = line.strip()
+                    if line.startswith("["):
+                        group = line
+                    elif group == "[Desktop Entry]" and "=" in line and not line.startswith("#"):
+                        key, value = line.split("=", 1)
+                        keys.setdefault(key.strip(), value.strip())
+            entries[name] = keys
+    return entries
+
+
+def desktop_icon(class_, entries):
+    """The icon of the entry whose StartupWMClass is the class, else of the
+    one whose file name is (ignoring case), else whose file name's last
+    dotted part is; otherwise the class."""
+    usable = [(name[:-len(".desktop")], keys) for name, keys in entries.items()
+              if keys.get("Icon") and keys.get("Hidden") != "true"]
+    for rule in (lambda stem, keys: keys.get("StartupWMClass") == class_,
+                 lambda stem, keys: stem.lower() == class_.lower(),
+                 lambda stem, keys: stem.split(".")[-1].lower() == class_.lower()):
+        for stem, keys in usable:
+            if class_ and rule(stem, keys):
+                return keys["Icon"]
+    return class_
+
+
+def company(clients, settings):
+    """Under `windows`, whether a window keeps its row: it shares the
+    focused window's workspace, monitor or class. None when every window
+    does (All, or no window is marked focused)."""
+    marked = [w for w in clients if history(w) is not None]
+    if settings.windows == "All" or not marked:
+        return None
+    focused = min(marked, key=history)
+    key = {
+        "Workspace": lambda w: (w.get("workspace") or {}).get("name"),
+        "Monitor": lambda w: w.get("monitor"),
+        "Class": lambda w: w["class"],
+    }[settings.windows]
+    return lambda w: key(w) == key(focused)
+
+
 def expected_rows(clients, typed, settings=RowSettings()):
     """The rows, each a dict with title, description, icon, id and the
     window's address (which the rows do not show), in the owed order. With
@@ -90,6 +160,8 @@ def expected_rows(clients, typed, settings=RowSettings()):
     scorer's; the caller judges that order apart (see order_is_judged)."""
     seen = {}
     rows = []
+    keeps = company(clients, settings)
+    entries = desktop_entries() if settings.icons == "Desktop" else {}
     for window in clients:
         description = f"{window['class']}: {window['title']}"
         key = (window["pid"], description)
@@ -105,10 +177,12 @@ def expected_rows(clients, typed, settings=RowSettings()):
         focused = history(window) == 0
         if focused and settings.focused_window == "Hidden":
             continue
+        if keeps is not None and not keeps(window):
+            continue
         rows.append({
             "title": workspace_title(window) if settings.show_workspace else ROW_TITLE,
             "description": description,
-            "icon": window["class"],
+            "icon": desktop_icon(window["class"], entries) if entries else window["class"],
             "id": row_id(window["pid"], ordinal),
             "address": window["address"],
             "focused": focused,
