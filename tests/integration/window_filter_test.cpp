@@ -154,8 +154,9 @@ TEST(WindowFilter, WithoutFocusHistoryEveryRowStaysAndOneLineSaysWhy) {
 }
 
 // Today's releases, at their own place and in their own shape: the generated
-// session's windows on the workspace of its most recently focused window.
-TEST(WindowFilter, TodaysSessionKeepsTheFocusedWorkspace) {
+// session's windows in the company of its most recently focused window, on
+// its workspace, on its monitor (two of them) and of its class.
+TEST(WindowFilter, TodaysSessionKeepsTheFocusedWindowsCompany) {
     const std::string list = sim::generate_clients_json(40, 3, sim::Schema::Current);
     ConfigDir runtime("tessaly-runtime");
     sim::SimulatorOptions options;
@@ -170,41 +171,55 @@ TEST(WindowFilter, TodaysSessionKeepsTheFocusedWorkspace) {
     auto listed = host.query("", QUERY_TIMEOUT);
     ASSERT_TRUE(listed) << listed.error();
 
-    // The focused window's workspace, read with the JSON library.
+    // Each window's workspace, monitor and class, read with the JSON library,
+    // and which window the list marks focused.
+    struct Company {
+        std::string workspace;
+        std::int64_t monitor;
+        std::string class_;
+    };
     simdjson::dom::parser parser;
     std::optional<std::int64_t> lowest;
-    std::string focused_workspace;
-    std::vector<std::string> workspace_of;  // by description, in list order
-    std::vector<std::string> described;
+    Company focused;
+    std::vector<std::pair<std::string, Company>> windows;  // by description, in list order
     for (simdjson::dom::object w : parser.parse(list).get_array()) {
-        const std::string workspace(w["workspace"]["name"].get_string().value_unsafe());
-        described.push_back(std::string(w["class"].get_string().value_unsafe()) + ": " +
-                            std::string(w["title"].get_string().value_unsafe()));
-        workspace_of.push_back(workspace);
+        const std::string class_(w["class"].get_string().value_unsafe());
+        const Company company{std::string(w["workspace"]["name"].get_string().value_unsafe()),
+                              w["monitor"].get_int64().value_unsafe(), class_};
+        windows.emplace_back(class_ + ": " + std::string(w["title"].get_string().value_unsafe()),
+                             company);
         const auto history = w["focusHistoryID"].get_int64();
         if (!history.error() && history.value_unsafe() >= 0 &&
             (!lowest || history.value_unsafe() < *lowest)) {
             lowest = history.value_unsafe();
-            focused_workspace = workspace;
+            focused = company;
         }
     }
     ASSERT_TRUE(lowest.has_value()) << "the generated session has no focus history";
-    std::vector<Row> expected;
-    std::size_t k = 0;
-    for (const Row& r : listed.value()) {
-        while (k < described.size() && described[k] != r.description) {
+    const std::pair<std::string, bool (*)(const Company&, const Company&)> settings[] = {
+        {"Workspace",
+         [](const Company& a, const Company& b) { return a.workspace == b.workspace; }},
+        {"Monitor", [](const Company& a, const Company& b) { return a.monitor == b.monitor; }},
+        {"Class", [](const Company& a, const Company& b) { return a.class_ == b.class_; }},
+    };
+    for (const auto& [word, same] : settings) {
+        std::vector<Row> expected;
+        std::size_t k = 0;
+        for (const Row& r : listed.value()) {
+            while (k < windows.size() && windows[k].first != r.description) {
+                ++k;
+            }
+            ASSERT_LT(k, windows.size()) << row_shown(r);
+            if (same(windows[k].second, focused)) {
+                expected.push_back(r);
+            }
             ++k;
         }
-        ASSERT_LT(k, described.size()) << row_shown(r);
-        if (workspace_of[k] == focused_workspace) {
-            expected.push_back(r);
-        }
-        ++k;
+        ASSERT_GT(expected.size(), 0u) << word;
+        ASSERT_LT(expected.size(), listed.value().size()) << "every window shares the " << word;
+        const SettingsFile file("windows: " + word);
+        EXPECT_EQ(rows_shown(rows_after_init(host, file.dir(), "")), rows_shown(expected)) << word;
     }
-    ASSERT_GT(expected.size(), 0u);
-    ASSERT_LT(expected.size(), listed.value().size()) << "every window is on one workspace";
-    const SettingsFile file("windows: Workspace");
-    EXPECT_EQ(rows_shown(rows_after_init(host, file.dir(), "")), rows_shown(expected));
 }
 
 }  // namespace
