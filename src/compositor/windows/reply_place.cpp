@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/fatal.hpp"
@@ -261,6 +262,26 @@ class FaultWalk {
     std::vector<Open> open_;
 };
 
+// Where a second JSON text starts after the first in `reply`, when one does.
+// Some releases of the library refuse a document with anything after its
+// root before it can be walked; this finds what follows it.
+std::optional<std::size_t> second_text(const char* reply, std::size_t size) {
+    od::parser parser;
+    od::document_stream stream;
+    if (parser.iterate_many(reply, size, std::max<std::size_t>(size, 1 << 16)).get(stream)) {
+        return std::nullopt;
+    }
+    auto it = stream.begin();
+    if (!(it != stream.end())) {
+        return std::nullopt;
+    }
+    ++it;
+    if (!(it != stream.end())) {
+        return std::nullopt;
+    }
+    return it.current_index();
+}
+
 }  // namespace
 
 CompositorError json_parse_error(std::string_view reply, std::size_t offset, std::string message) {
@@ -353,10 +374,16 @@ FirstFault first_fault(char* reply, std::size_t size, std::string_view refusal) 
         return std::move(walk.result());
     }
     od::value root;
-    if (doc.get_value().get(root)) {
-        walk.fault(
-            start == size ? "the reply is empty" : "the reply must be a JSON array of windows",
-            start);
+    if (auto e = doc.get_value().get(root)) {
+        if (start == size) {
+            walk.fault("the reply is empty", start);
+        } else if (e == simdjson::SCALAR_DOCUMENT_AS_VALUE) {
+            walk.fault("the reply must be a JSON array of windows", start);
+        } else if (const auto after = second_text(reply, size)) {
+            walk.fault("trailing characters after the window list", *after);
+        } else {
+            walk.fault(e, start);
+        }
         return std::move(walk.result());
     }
     if (!walk.walk(root)) {
