@@ -83,9 +83,10 @@ distribution-build:
 	@scripts/install-deps distribution-build
 	scripts/distribution-build
 
-# dist/arch/PKGBUILD run by makepkg on the tarball; ARCH_CHECK=1 runs its tests.
+# dist/arch/PKGBUILD run by makepkg on the tarball, in the Debian unstable root
+# (simdjson 4, as Arch has); ARCH_CHECK=1 runs its tests.
 arch-package:
-	@scripts/install-deps arch-package
+	@scripts/install-deps distro-matrix
 	scripts/arch-package
 
 # The whole suite built by Debian 12's, 13's and unstable's own compiler and
@@ -123,12 +124,12 @@ demo:
 	cmake --build build -j $(JOBS) --target $(DEMO_TARGETS)
 	scripts/demo
 
-# Today's Hyprland in a virtual machine, against this build (see README).
+# Today's Hyprland in a virtual machine, against the plugin and tools built in
+# the Debian unstable root, the guest's own distribution (see README).
 real-compositor:
 	@scripts/install-deps real-compositor
-	@scripts/configure any
-	cmake --build build -j $(JOBS) --target $(GUEST_TARGETS)
-	scripts/real-compositor build
+	JOBS=$(JOBS) scripts/distro-root unstable scripts/distro.d/build unstable $(GUEST_TARGETS)
+	scripts/real-compositor build-distro/unstable
 
 sanitize:
 	@scripts/install-deps sanitize
