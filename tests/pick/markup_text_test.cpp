@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "markup_text.hpp"
 #include "support/readable.hpp"
@@ -29,6 +30,27 @@ TEST(MarkupText, TagsGoAndReferencesAreReadBack) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(markup_text(c.markup), c.text) << test::shown(c.markup);
+    }
+}
+
+// The plugin sets the matched characters in <b>...</b>; their places are
+// counted in characters of the text, whatever the markup spent on them.
+TEST(MarkupText, TheBoldCharactersAreFoundByTheirPlaceInTheText) {
+    struct Case {
+        std::string markup;
+        std::vector<std::size_t> bold;
+    };
+    const Case cases[] = {
+        {"<b>fi</b>refox: Mozilla Firefox", {0, 1}},
+        {"<b>f</b>oot: ~ <b>&amp;</b>&lt;<b>東</b>京<b>x</b>", {0, 8, 10, 12}},
+        {"kitty: htop", {}},
+        // A stray closing tag closes nothing; an unclosed one runs to the end.
+        {"a</b>b<b>cd", {2, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::size_t> bold;
+        markup_text(c.markup, std::string::npos, &bold);
+        EXPECT_EQ(bold, c.bold) << test::shown(c.markup);
     }
 }
 

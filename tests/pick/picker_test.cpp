@@ -321,6 +321,94 @@ TEST_F(PickerInTerminal, TheHighlightedRowIsReverseVideo) {
     EXPECT_NE(reversed[0].find("kitty: htop"), std::string::npos) << reversed[0];
 }
 
+// A captured line read back as its characters in two attributes: the bold
+// runs in [], and whether every character drawn is in reverse video.
+struct Attributed {
+    std::string marked;
+    bool all_reversed = true;
+};
+
+Attributed read_attributes(const std::string& line) {
+    Attributed read;
+    bool bold = false;
+    bool reversed = false;
+    bool marked_bold = false;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\x1b' && i + 1 < line.size() && line[i + 1] == '[') {
+            // SGR parameters, separated by ';'; an empty one is 0, a reset.
+            const std::size_t end = line.find('m', i);
+            const std::string params = line.substr(i + 2, end - i - 2);
+            std::size_t from = 0;
+            for (std::size_t to = 0; to != std::string::npos; from = to + 1) {
+                to = params.find(';', from);
+                const std::string p = params.substr(from, to == std::string::npos ? to : to - from);
+                const int n = p.empty() ? 0 : std::stoi(p);
+                bold = n == 1 || (bold && n != 0 && n != 22);
+                reversed = n == 7 || (reversed && n != 0 && n != 27);
+            }
+            i = end;
+            continue;
+        }
+        if (bold != marked_bold) {
+            read.marked += bold ? '[' : ']';
+            marked_bold = bold;
+        }
+        read.marked += line[i];
+        read.all_reversed = read.all_reversed && reversed;
+    }
+    if (marked_bold) {
+        read.marked += ']';
+    }
+    return read;
+}
+
+// The rows' lines of the screen, each read back with its attributes.
+std::vector<Attributed> attributed_rows(const std::string& captured) {
+    std::istringstream lines(captured);
+    std::vector<Attributed> rows;
+    bool past_prompt = false;
+    for (std::string line; std::getline(lines, line);) {
+        const Attributed read = read_attributes(line);
+        if (past_prompt && !read.marked.empty()) {
+            rows.push_back(read);
+        }
+        past_prompt = past_prompt || read.marked.starts_with("> ");
+    }
+    return rows;
+}
+
+// The characters the typed text matched are bold, the plugin's own under
+// highlight: true and the same ones when the picker works them out from
+// plain rows; the highlighted row stays reverse video across them.
+TEST_F(PickerInTerminal, TheMatchedCharactersAreBoldWhateverTheHighlightSetting) {
+    const std::string config = sim_dir_ + "/config";
+    std::filesystem::create_directory(config);
+    for (const bool highlight : {false, true}) {
+        SCOPED_TRACE(highlight ? "highlight: true" : "highlight: false");
+        std::ofstream(config + "/tessaly.ron")
+            << "Config(prefix: \"\", highlight: " << (highlight ? "true" : "false") << ")\n";
+        start({"--config", config});
+        ASSERT_TRUE(shows("", ALL));
+        run_->terminal().type("fi");
+        ASSERT_TRUE(
+            shows("fi", {"firefox: Mozilla Firefox", "mpv: film.mkv", "firefox: Hyprland Wiki"}));
+        const std::vector<Attributed> rows =
+            attributed_rows(run_->terminal().screen_with_attributes());
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(rows[0].marked, "> firefox  [fi]refox: Mozilla Firefox");
+        EXPECT_TRUE(rows[0].all_reversed);
+        EXPECT_EQ(rows[1].marked, "  mpv      mpv: [fi]lm.mkv");
+        EXPECT_FALSE(rows[1].all_reversed);
+        EXPECT_EQ(rows[2].marked, "  firefox  [fi]refox: Hyprland Wiki");
+        // Backspace to nothing typed: nothing matched, nothing bold.
+        run_->terminal().press("BSpace");
+        run_->terminal().press("BSpace");
+        ASSERT_TRUE(shows("", ALL));
+        EXPECT_EQ(run_->terminal().screen_with_attributes().find("\x1b[1m"), std::string::npos);
+        run_.reset();
+    }
+}
+
 TEST_F(PickerInTerminal, EscLeavesWithoutSendingAnything) {
     start({"--print-result"});
     ASSERT_TRUE(shows("", ALL));

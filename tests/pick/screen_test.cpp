@@ -68,7 +68,7 @@ std::vector<std::string> lines_of(const std::string& drawing) {
 TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
     const Listed rows = {window("firefox", "firefox: Mozilla Firefox"),
                                          window("kitty", "kitty: htop")};
-    View view{"fi", 2, rows.views, 0, 0, false, true, {}, -1};
+    View view{"fi", 2, rows.views, 0, 0, false, true, {}, -1, {}};
     const auto lines = lines_of(draw(view, {4, 40}));
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], "> fi" + std::string(32, ' ') + "1/2");
@@ -81,7 +81,7 @@ TEST_F(Drawing, ShowsThePromptTheCountAndOneLinePerRow) {
 TEST_F(Drawing, TheCountIsTheHighlightedRowsPlaceAmongTheRows) {
     const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, rows.views, 2, 1, false, true, {}, -1};
+    View view{"", 0, rows.views, 2, 1, false, true, {}, -1, {}};
     EXPECT_EQ(lines_of(draw(view, {2, 20}))[0], ">" + std::string(15, ' ') + "3/3");
 }
 
@@ -89,7 +89,7 @@ TEST_F(Drawing, ThePluginsWordsTakeTheLineUnderThePrompt) {
     const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
     View view{"", 0, rows.views, 0, 0, false, true,
-              "A error occured while parsing the output\x1b[2J from the hypr socket", -1};
+              "A error occured while parsing the output\x1b[2J from the hypr socket", -1, {}};
     const auto lines = lines_of(draw(view, {3, 40}));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1], "A error occured while parsing the outp…");
@@ -113,7 +113,7 @@ TEST_F(Drawing, CharactersThatTakeNoRoomCostNoMoreThanTheirColumns) {
     }
     const Listed rows(12, window("x" + marks, "e" + marks + " end"));
     const std::string typed = "e" + marks;
-    View view{typed, typed.size(), rows.views, 3, 0, false, true, {}, -1};
+    View view{typed, typed.size(), rows.views, 3, 0, false, true, {}, -1, {}};
     const std::string drawing = draw(view, {12, 100});
     EXPECT_LT(drawing.size(), 100u * 13 * 16) << "at most 16 bytes a cell";
     const auto lines = lines_of(drawing);
@@ -127,7 +127,7 @@ TEST_F(Drawing, CharactersThatTakeNoRoomCostNoMoreThanTheirColumns) {
 TEST_F(Drawing, ALongTypedTextIsDrawnAroundTheCursorOnly) {
     const Listed rows;
     const std::string text = std::string(1u << 20, 'a') + "the end";
-    View view{text, text.size(), rows.views, 0, 0, false, false, {}, -1};
+    View view{text, text.size(), rows.views, 0, 0, false, false, {}, -1, {}};
     const std::string drawing = draw(view, {0, 30});
     EXPECT_LT(drawing.size(), 200u);
     EXPECT_EQ(lines_of(drawing)[0], "> " + std::string(19, 'a') + "the end");
@@ -153,7 +153,7 @@ TEST_F(Drawing, TheIconColumnIsTheWidestIconUpToSixteenColumns) {
 TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
     const Listed rows = {window("a", "a: one"), window("b", "b: two"),
                                          window("c", "c: three")};
-    View view{"", 0, rows.views, 2, 0, false, true, {}, -1};
+    View view{"", 0, rows.views, 2, 0, false, true, {}, -1, {}};
     const std::string drawing = draw(view, {3, 30});
     const std::size_t highlight = drawing.find("\x1b[7m");
     ASSERT_NE(highlight, std::string::npos);
@@ -163,7 +163,7 @@ TEST_F(Drawing, HighlightsTheCurrentRowOnly) {
 
 TEST_F(Drawing, ShowsTheMarkerWhileSearching) {
     const Listed rows;
-    View view{"x", 1, rows.views, 0, 0, true, false, {}, -1};
+    View view{"x", 1, rows.views, 0, 0, true, false, {}, -1, {}};
     EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(15, ' ') + "…");
     view.answered = true;
     EXPECT_EQ(lines_of(draw(view, {0, 20}))[0], "> x" + std::string(11, ' ') + "… 0/0");
@@ -174,7 +174,7 @@ TEST_F(Drawing, NoLineReachesTheLastColumn) {
         window("org.telegram.desktop.extra", "org.telegram.desktop: Telegram (3) with a long title"),
         window("東京", "東京: 東京都庁の窓がとても長いタイトル")};
     for (int columns : {1, 2, 5, 12, 30}) {
-        View view{"a typed text longer than the terminal", 38, rows.views, 1, 0, true, true, {}, -1};
+        View view{"a typed text longer than the terminal", 38, rows.views, 1, 0, true, true, {}, -1, {}};
         for (const std::string& line : lines_of(draw(view, {2, columns}))) {
             EXPECT_LE(width_of(line), columns - 1 > 0 ? columns - 1 : 1)
                 << "'" << line << "' at " << columns << " columns";
@@ -184,7 +184,7 @@ TEST_F(Drawing, NoLineReachesTheLastColumn) {
 
 TEST_F(Drawing, ATitleCannotSteerTheTerminal) {
     const Listed rows = {window("evil\x1b[2J", "evil: \x1b]0;owned\x07\x9b" "1m\x01")};
-    View view{"", 0, rows.views, 1, 0, false, true, {}, -1};  // not highlighted
+    View view{"", 0, rows.views, 1, 0, false, true, {}, -1, {}};  // not highlighted
     const auto lines = lines_of(draw(view, {1, 60}));
     EXPECT_EQ(lines[1], "  evil�[2J  evil: �]0;owned��1m�");
 }
@@ -206,7 +206,7 @@ TEST_F(Drawing, HiddenControlsAreDrawnAsTessalyHostWritesThem) {
     for (const Case& c : cases) {
         const Listed rows = {window("x", c.title)};
         for (const std::size_t current : {0, 1}) {  // highlighted and not
-            View view{"", 0, rows.views, current, 0, false, true, {}, -1};
+            View view{"", 0, rows.views, current, 0, false, true, {}, -1, {}};
             const std::string drawing = draw(view, {1, 80});
             EXPECT_EQ(lines_of(drawing)[1].substr(5, c.drawn.size()), c.drawn) << test::shown(c.title);
             for (const char* control : {"\u061C", "\u200E", "\u200F", "\u2028", "\u2029", "\u202A",
@@ -218,7 +218,7 @@ TEST_F(Drawing, HiddenControlsAreDrawnAsTessalyHostWritesThem) {
     }
     // The typed text and the plugin's words are drawn by the same rule.
     const Listed none;
-    View view{"\u202Eab", 4, none.views, 0, 0, false, true, "said \u2067x", -1};
+    View view{"\u202Eab", 4, none.views, 0, 0, false, true, "said \u2067x", -1, {}};
     const auto lines = lines_of(draw(view, {2, 40}));
     EXPECT_EQ(lines[0].substr(0, 12), "> \\u{202E}ab");
     EXPECT_EQ(lines[1], "said \\u{2067}x");
@@ -231,7 +231,7 @@ TEST_F(Drawing, ARowInMarkupIsDrawnAsItsText) {
     host::Row long_title = window("foot", "<b>f</b>oot: " + std::string(1 << 20, 'x'));
     long_title.use_pango = true;
     const Listed rows = {marked, plain, long_title};
-    View view{"", 0, rows.views, 1, 0, false, true, {}, -1};
+    View view{"", 0, rows.views, 1, 0, false, true, {}, -1, {}};
     const auto lines = lines_of(draw(view, {3, 60}));
     EXPECT_EQ(lines[1], "  firefox  firefox: a <b> & \uFFFD[2J");
     // A row that is not markup keeps what looks like markup, as it is.
@@ -240,10 +240,41 @@ TEST_F(Drawing, ARowInMarkupIsDrawnAsItsText) {
     EXPECT_EQ(lines[3], "  foot     foot: " + std::string(41, 'x') + "\u2026");
 }
 
+// The matched characters are bold in a row cut to its room as in one that
+// is not, and in the highlighted row the reverse video holds across them.
+TEST_F(Drawing, MatchedCharactersAreBoldWithinTheRowsRoom) {
+    host::Row marked = window("firefox", "<b>fi</b>refox: Mozilla <b>F</b>irefox");
+    marked.use_pango = true;
+    host::Row plain = window("mpv", "mpv: film.mkv");
+    const Listed rows = {marked, plain};
+    for (const std::size_t current : {0, 1}) {
+        View view{"fi", 2, rows.views, current, 0, false, true, {}, -1, "fi"};
+        const std::string drawing = draw(view, {2, 30});
+        const auto lines = lines_of(drawing);
+        // Columns as without bold: the cut before the "F" and the padding.
+        EXPECT_EQ(lines[1], std::string(current == 0 ? "> " : "  ") + "firefox  firefox: Mozilla \u2026");
+        EXPECT_EQ(lines[2], std::string(current == 1 ? "> " : "  ") + "mpv      mpv: film.mkv" +
+                                (current == 1 ? std::string(5, ' ') : ""));
+        EXPECT_NE(drawing.find("\x1b[1mfi\x1b[22mrefox: Mozilla \u2026"), std::string::npos)
+            << test::shown(drawing);
+        EXPECT_NE(drawing.find("mpv: \x1b[1mfi\x1b[22mlm.mkv"), std::string::npos)
+            << test::shown(drawing);
+        // Nothing between the highlight's start and its end resets it.
+        const std::size_t reverse = drawing.find("\x1b[7m");
+        ASSERT_NE(reverse, std::string::npos);
+        EXPECT_EQ(drawing.find("\x1b[m", reverse), drawing.find("\x1b[m\x1b[K", reverse))
+            << test::shown(drawing);
+    }
+    // A plain row with nothing typed: nothing matched.
+    const Listed unmarked = {plain};
+    View view{"", 0, unmarked.views, 0, 0, false, true, {}, -1, ""};
+    EXPECT_EQ(draw(view, {2, 30}).find("\x1b[1m"), std::string::npos);
+}
+
 TEST_F(Drawing, TheCursorFollowsTheTypedTextWhenItIsTooLong) {
     const Listed rows;
     const std::string text = "abcdefghijklmnopqrstuvwxyz";
-    View view{text, 5, rows.views, 0, 0, false, false, {}, -1};
+    View view{text, 5, rows.views, 0, 0, false, false, {}, -1, {}};
     const std::string drawing = draw(view, {0, 10});
     // The text starts at the prompt while the cursor is near its start...
     EXPECT_EQ(lines_of(drawing)[0], "> abcdefg");
@@ -301,6 +332,50 @@ TEST_P(Fitting, CutsAndPadsByColumns) {
     use_utf8_characters();
     EXPECT_EQ(fit(GetParam().text, GetParam().columns, GetParam().pad), GetParam().expected);
 }
+
+struct BoldCase {
+    const char* name;
+    std::string text;
+    int columns;
+    bool pad;
+    std::vector<std::size_t> bold;  // places in code points
+    std::string expected;
+};
+
+void PrintTo(const BoldCase& c, std::ostream* os) {
+    *os << c.name << ": " << tessaly::test::shown(c.text) << " in " << c.columns << " columns";
+}
+
+class FittingBold : public ::testing::TestWithParam<BoldCase> {};
+
+TEST_P(FittingBold, MarksTheCharactersAtTheirPlacesBold) {
+    use_utf8_characters();
+    const BoldCase& c = GetParam();
+    const std::string drawn = fit(c.text, c.columns, c.pad, c.bold);
+    EXPECT_EQ(drawn, c.expected) << test::shown(drawn);
+}
+
+#define B "\x1b[1m"
+#define N "\x1b[22m"
+INSTANTIATE_TEST_SUITE_P(
+    Text, FittingBold,
+    ::testing::Values(BoldCase{"ARunAtTheStart", "firefox", 10, false, {0, 1}, B "fi" N "refox"},
+                      BoldCase{"ARunAtTheEndIsEnded", "kitty", 8, false, {3, 4}, "kit" B "ty" N},
+                      BoldCase{"PaddingIsNotBold", "kitty", 8, true, {0, 2},
+                               B "k" N "i" B "t" N "ty   "},
+                      BoldCase{"TheEllipsisIsNeverBold", "firefox", 5, false, {3, 4, 5},
+                               "fir" B "e" N "\u2026"},
+                      BoldCase{"WideCharacters", "\u6771\u4eac\u90fd", 5, false, {1, 2},
+                               "\u6771" B "\u4eac" N "\u2026"},
+                      BoldCase{"AHiddenControlIsBoldAsItsEscape", "a\u202Eb", 20, false, {1},
+                               "a" B "\\u{202E}" N "b"},
+                      BoldCase{"MarksLeftOutStillTakeTheirPlaces",
+                               "e\xcc\x81\xcc\x82\xcc\x83\xcc\x84\xcc\x85x", 8, false, {6},
+                               "e\xcc\x81\xcc\x82\xcc\x83" B "x" N},
+                      BoldCase{"PlacesPastTheTextAreNone", "mpv", 8, false, {5, 9}, "mpv"}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef B
+#undef N
 
 INSTANTIATE_TEST_SUITE_P(
     Text, Fitting,

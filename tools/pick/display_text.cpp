@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::string_view REPLACEMENT = "\xef\xbf\xbd";  // U+FFFD
 constexpr std::string_view ELLIPSIS = "\xe2\x80\xa6";     // U+2026
+constexpr std::string_view BOLD = "\x1b[1m";
+constexpr std::string_view NOT_BOLD = "\x1b[22m";
 
 bool reads_utf8() {
     const char* codeset = ::nl_langinfo(CODESET);
@@ -40,6 +42,7 @@ class Walk {
             ++read_;
             const Glyph g = glyph_at(text_, at_);
             at_ += g.length;
+            character_ = characters_++;
             if (g.width > 0) {
                 marks_ = 0;
             } else if (++marks_ > MAX_MARKS) {
@@ -51,12 +54,16 @@ class Walk {
         return false;
     }
     bool more() const { return at_ < text_.size(); }
+    // The place, in code points, of the glyph next() gave last.
+    std::size_t character() const { return character_; }
 
   private:
     std::string_view text_;
     std::size_t at_;
     std::size_t limit_;
     std::size_t read_ = 0;
+    std::size_t characters_ = 0;
+    std::size_t character_ = 0;
     int marks_ = 0;
 };
 
@@ -105,31 +112,49 @@ int width_of(std::string_view text, int at_most) {
     return walk.more() && width <= at_most ? at_most + 1 : width;
 }
 
-std::string fit(std::string_view text, int columns, bool pad) {
+std::string fit(std::string_view text, int columns, bool pad, std::span<const std::size_t> bold) {
     std::string out;
     if (columns <= 0) {
         return out;
     }
     Walk walk(text, 0, glyphs_to_read(columns));
     int used = 0;
-    // Where the text is cut when it does not fit: one column is kept for the ellipsis.
+    // Where the text is cut when it does not fit: one column is kept for the
+    // ellipsis, which is never bold.
     std::size_t cut = 0;
     int cut_used = 0;
+    bool cut_bold = false;
     bool cut_short = false;
+    bool in_bold = false;
     for (Glyph g; walk.next(g);) {
         if (used + g.width > columns) {
             cut_short = true;
             break;
+        }
+        while (!bold.empty() && bold.front() < walk.character()) {
+            bold = bold.subspan(1);
+        }
+        const bool marked = !bold.empty() && bold.front() == walk.character();
+        if (marked != in_bold) {
+            out += marked ? BOLD : NOT_BOLD;
+            in_bold = marked;
         }
         out += g.bytes;
         used += g.width;
         if (used <= columns - 1) {
             cut = out.size();
             cut_used = used;
+            cut_bold = in_bold;
         }
     }
     if (cut_short || walk.more()) {
         out.resize(cut);
+        in_bold = cut_bold;
+    }
+    if (in_bold) {
+        out += NOT_BOLD;
+    }
+    if (cut_short || walk.more()) {
         out += ELLIPSIS;
         used = cut_used + 1;
     }

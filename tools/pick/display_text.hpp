@@ -8,6 +8,7 @@
 // and a text is read only as far as its drawn part reaches.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -39,8 +40,11 @@ int width_of(std::string_view text, int at_most = 1 << 20);
 
 // `text` cut to at most `columns` columns (a cut text ends in "…") and padded
 // with blanks to exactly `columns` when `pad` is set. A text whose characters
-// go on far past what can be drawn counts as cut.
-std::string fit(std::string_view text, int columns, bool pad = false);
+// go on far past what can be drawn counts as cut. The characters at `bold`
+// (positions in code points, rising) are drawn bold, SGR 1, and only bold is
+// ended after them, SGR 22, so the attributes the line is drawn in stay.
+std::string fit(std::string_view text, int columns, bool pad = false,
+                std::span<const std::size_t> bold = {});
 
 // The part of `text` drawn in `columns` columns from byte `from` on, uncut
 // and unpadded, and the columns it takes.

@@ -86,24 +86,48 @@ std::size_t read_reference(std::string_view markup, std::size_t at, std::string&
 
 }  // namespace
 
-std::string markup_text(std::string_view markup, std::size_t most_bytes) {
+std::string markup_text(std::string_view markup, std::size_t most_bytes,
+                        std::vector<std::size_t>* bold) {
     std::string out;
     std::size_t at = 0;
+    int bold_depth = 0;
+    std::size_t characters = 0;
+    // Each character appended is counted by its first byte, and noted when
+    // it is inside a <b> element.
+    auto count = [&](std::size_t from) {
+        for (std::size_t i = from; i < out.size(); ++i) {
+            if ((static_cast<unsigned char>(out[i]) & 0xc0) != 0x80) {
+                if (bold != nullptr && bold_depth > 0) {
+                    bold->push_back(characters);
+                }
+                ++characters;
+            }
+        }
+    };
     while (at < markup.size() && out.size() < most_bytes) {
         const char c = markup[at];
+        const std::size_t before = out.size();
         if (c == '<') {
             if (const std::size_t end = markup.find('>', at); end != std::string_view::npos) {
+                const std::string_view tag = markup.substr(at + 1, end - at - 1);
+                if (tag == "b") {
+                    ++bold_depth;
+                } else if (tag == "/b" && bold_depth > 0) {
+                    --bold_depth;
+                }
                 at = end + 1;
                 continue;
             }
         } else if (c == '&') {
             if (const std::size_t used = read_reference(markup, at, out); used > 0) {
                 at += used;
+                count(before);
                 continue;
             }
         }
         out += c;
         ++at;
+        count(before);
     }
     return out;
 }

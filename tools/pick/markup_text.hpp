@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tessaly::pick {
 
 // At most about `most_bytes` of the text; a longer one is cut there, with
 // more than a drawing of that size can show left in (so it is drawn cut).
-std::string markup_text(std::string_view markup, std::size_t most_bytes = std::string::npos);
+// When `bold` is given, it receives the positions, in code points of the text,
+// of the characters inside <b>...</b>: the plugin's matched characters.
+std::string markup_text(std::string_view markup, std::size_t most_bytes = std::string::npos,
+                        std::vector<std::size_t>* bold = nullptr);
 
 }  // namespace tessaly::pick

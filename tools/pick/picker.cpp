@@ -130,6 +130,7 @@ void Picker::start_search() {
         last_refresh_ = now;
     }
     searched_revision_ = editor_.revision();
+    searched_text_ = editor_.text();
     job_ = host_.get_matches(editor_.text());
     next_poll_ = pace_.started(now);
 }
@@ -153,6 +154,7 @@ void Picker::poll_search() {
             // The rows replaced go once the new ones are on screen.
             retired_ = std::exchange(rows_, std::move(poll.rows));
             shown_revision_ = searched_revision_;
+            shown_text_ = searched_text_;
             icon_columns_ = icon_width(rows_.rows());
             place_highlight(was);
             answered_ = true;
@@ -287,6 +289,7 @@ View Picker::view() const {
     view.text = editor_.text();
     view.cursor = editor_.cursor();
     view.rows = rows_.rows();
+    view.searched = shown_text_;
     view.current = current_;
     view.top = top_;
     view.searching = marker_shown_ || focusing_;

@@ -86,6 +86,8 @@ class Picker {
 
     std::uint64_t searched_revision_ = 0;  // the text of the newest search
     std::uint64_t shown_revision_ = 0;     // the text of the rows shown
+    std::string searched_text_;            // the newest search's text
+    std::string shown_text_;               // the text the rows shown answer
     std::optional<uint64_t> job_;          // the newest search, while it runs
     bool refresh_wanted_ = false;          // the windows changed since the newest search
     Clock::time_point last_refresh_{};     // when the latest search for a change started

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display_text.hpp"
+#include "fuzzy/alignment.hpp"
 #include "markup_text.hpp"
 
 namespace tessaly::pick {
@@ -18,6 +19,10 @@ constexpr std::string_view SEARCHING = "\xe2\x80\xa6";  // "…"
 constexpr int MAX_ICON_WIDTH = 16;
 // The text keeps at least this much room before the count gives way.
 constexpr int MIN_TEXT_ROOM = 8;
+// A plain row's matched characters are worked out again at every drawing;
+// past this length (no title people read) the row is drawn without them, so
+// a drawing never costs a search.
+constexpr std::size_t MOST_ALIGNED_BYTES = 4096;
 
 constexpr std::string_view HIGHLIGHT = "\x1b[7m";
 constexpr std::string_view ICON_COLOUR = "\x1b[36m";
@@ -90,17 +95,26 @@ std::pair<std::string, int> prompt_line(const View& view, int usable) {
     return {line, PROMPT_WIDTH + before};
 }
 
-std::string row_line(const host::RowView& row, bool highlighted, int icon_columns, int usable) {
+std::string row_line(const host::RowView& row, std::string_view searched, bool highlighted,
+                     int icon_columns, int usable) {
     const int after_mark = std::max(0, usable - MARK_WIDTH);
     const int icon_room = std::min(icon_columns, after_mark);
     const int gap = icon_columns > 0 ? std::min(2, after_mark - icon_room) : 0;
     const int description_room = after_mark - icon_room - gap;
     const std::string_view given = row.description ? *row.description : row.title;
     // Markup is drawn as the text it stands for, read only as far as the
-    // room reaches: every glyph is at most four bytes.
+    // room reaches (every glyph is at most four bytes), its <b> runs bold:
+    // the plugin's own matched characters, under every setting. A plain row
+    // gets the same characters from the scorer's alignment of the text it
+    // was searched for.
+    std::vector<std::size_t> bold;
     const std::string text =
-        row.use_pango ? markup_text(given, 4 * glyphs_to_read(description_room) + 16) : std::string();
+        row.use_pango ? markup_text(given, 4 * glyphs_to_read(description_room) + 16, &bold)
+                      : std::string();
     const std::string_view description = row.use_pango ? std::string_view(text) : given;
+    if (!row.use_pango && !searched.empty() && given.size() <= MOST_ALIGNED_BYTES) {
+        bold = fuzzy::matched_positions(given, searched).value_or(std::vector<std::size_t>{});
+    }
 
     std::string line;
     if (highlighted) {
@@ -108,7 +122,7 @@ std::string row_line(const host::RowView& row, bool highlighted, int icon_column
         line += MARK.substr(0, static_cast<std::size_t>(std::min(MARK_WIDTH, usable)));
         line += fit(row.icon.value_or(""), icon_room, true);
         line.append(static_cast<std::size_t>(gap), ' ');
-        line += fit(description, description_room, true);
+        line += fit(description, description_room, true, bold);
         line += PLAIN;
         return line;
     }
@@ -117,7 +131,7 @@ std::string row_line(const host::RowView& row, bool highlighted, int icon_column
     line += fit(row.icon.value_or(""), icon_room, true);
     line += PLAIN;
     line.append(static_cast<std::size_t>(gap), ' ');
-    line += fit(description, description_room);
+    line += fit(description, description_room, false, bold);
     return line;
 }
 
@@ -164,7 +178,8 @@ std::string draw(const View& view, Area area) {
         out += "\x1b[B\r";
         const std::size_t index = view.top + static_cast<std::size_t>(line);
         if (index < rows.size()) {
-            out += row_line(rows[index], index == view.current, icon_columns, usable);
+            out +=
+                row_line(rows[index], view.searched, index == view.current, icon_columns, usable);
         }
         out += ERASE_LINE_END;
     }

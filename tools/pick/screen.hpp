@@ -25,6 +25,8 @@ struct View {
     std::string_view words;                 // the plugin's latest message, shown under
                                             // the prompt line; empty: no such line
     int icon_columns = -1;                  // the icon column's width; negative: icon_width(rows)
+    std::string_view searched;              // the typed text the rows answer: their
+                                            // matched characters are drawn bold
 };
 
 struct Area {
