@@ -247,6 +247,15 @@ const Host* fresh_plugin() {
     return loaded ? new Host(std::move(loaded.value())) : nullptr;
 }
 
+// The same, or null with the benchmark failed saying why.
+const Host* fresh_plugin(benchmark::State& state) {
+    const Host* host = fresh_plugin();
+    if (host == nullptr) {
+        state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
+    }
+    return host;
+}
+
 // The most heap the first keystroke of a process holds at once on its
 // worker, the JSON parser it has to make included, against the reply; and the
 // most resident memory the process gained meanwhile (`resident_per_reply`),
@@ -265,9 +274,8 @@ void BM_ColdPeakHeap(benchmark::State& state) {
     long resident_kib = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Host* host = fresh_plugin();
+        const Host* host = fresh_plugin(state);
         if (host == nullptr) {
-            state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
             return;
         }
         const long before_kib = tessaly::bench::reset_peak_resident();
@@ -302,9 +310,8 @@ void BM_IdleAfterSearch(benchmark::State& state) {
     long kept_kib = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const Host* host = fresh_plugin();
+        const Host* host = fresh_plugin(state);
         if (host == nullptr) {
-            state.SkipWithError("cannot load a fresh copy of ../lib/libtessaly.so");
             return;
         }
         const long threads = tessaly::bench::status_field("Threads");
