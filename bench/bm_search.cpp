@@ -25,6 +25,7 @@
 #include "plugin_beside.hpp"
 #include "process_status.hpp"
 #include "replies.hpp"
+#include "simulator_process.hpp"
 #include "search/search.hpp"
 
 namespace {
@@ -298,13 +299,11 @@ BENCHMARK(BM_ColdPeakHeap)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->U
 // What an idle host keeps after one search of a fresh plugin: the resident
 // memory (VmRSS) it holds once the search's worker has ended and the rows
 // are gone, against before the search (`kept_mib`), beside the reply's size.
-// Whatever a search leaves pooled counts here. Reported as counters; the
-// time is incidental.
+// The compositor is a process of its own, so that only the plugin's memory
+// counts. Reported as counters; the time is incidental.
 void BM_IdleAfterSearch(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    Served served(n);
-    if (!served.failure.empty()) {
-        state.SkipWithError(served.failure.c_str());
+    const auto sim = tessaly::bench::simulator_for(state);
+    if (sim == nullptr) {
         return;
     }
     long kept_kib = 0;
@@ -330,7 +329,8 @@ void BM_IdleAfterSearch(benchmark::State& state) {
     }
     state.counters["kept_mib"] = static_cast<double>(kept_kib) / 1024.0;
     state.counters["reply_mib"] =
-        static_cast<double>(clients_reply(n).size()) / (1024.0 * 1024.0);
+        static_cast<double>(clients_reply(static_cast<std::size_t>(state.range(0))).size()) /
+        (1024.0 * 1024.0);
 }
 BENCHMARK(BM_IdleAfterSearch)->Arg(200)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)
     ->UseRealTime();

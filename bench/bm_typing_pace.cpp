@@ -29,12 +29,14 @@
 #include "host.hpp"
 #include "plugin_beside.hpp"
 #include "replies.hpp"
+#include "simulator_process.hpp"
 
 namespace {
 
 using tessaly::bench::clients_reply;
 using tessaly::bench::KeptExchange;
 using tessaly::bench::Served;
+using tessaly::bench::simulator_for;
 using tessaly::host::Host;
 using tessaly::host::KeptPoll;
 using tessaly::host::Poll;
@@ -42,71 +44,6 @@ using tessaly::host::PollState;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds TYPING_PACE{30};
-
-// tessaly-sim serving clients_reply(n) from a file, stopped with this.
-struct SimulatorProcess {
-    explicit SimulatorProcess(std::size_t n) {
-        const std::string binary =
-            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "tessaly-sim";
-        const std::string signature =
-            "bench-sim-process-" + std::to_string(::getpid()) + "-" + std::to_string(n);
-        clients = "/tmp/" + signature + ".json";
-        std::ofstream(clients, std::ios::binary) << clients_reply(n);
-        int out[2];
-        if (::pipe(out) != 0) {
-            failure = "cannot make a pipe";
-            return;
-        }
-        pid = ::fork();
-        if (pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(out[0]);
-            ::close(out[1]);
-            ::execl(binary.c_str(), binary.c_str(), "--signature", signature.c_str(), "--clients",
-                    clients.c_str(), static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        // It serves once it has said its signature.
-        FILE* said = ::fdopen(out[0], "r");
-        char line[256] = {};
-        if (pid < 0 || said == nullptr || std::fgets(line, sizeof line, said) == nullptr) {
-            failure = "the simulator " + binary + " did not start";
-        }
-        if (said != nullptr) {
-            std::fclose(said);
-        }
-        path = "/tmp/hypr/" + signature + "/.socket.sock";
-        ::setenv("HYPRLAND_INSTANCE_SIGNATURE", signature.c_str(), 1);
-    }
-    ~SimulatorProcess() {
-        ::unsetenv("HYPRLAND_INSTANCE_SIGNATURE");
-        if (pid > 0) {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-        std::error_code ignored;
-        std::filesystem::remove(clients, ignored);
-    }
-    SimulatorProcess(const SimulatorProcess&) = delete;
-    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
-
-    pid_t pid = -1;
-    std::string clients;
-    std::string path;
-    std::string failure;
-};
-
-// The simulator process for the benchmark's first argument, or null with the
-// benchmark failed.
-std::unique_ptr<SimulatorProcess> simulator_for(benchmark::State& state) {
-    auto sim = std::make_unique<SimulatorProcess>(static_cast<std::size_t>(state.range(0)));
-    if (!sim->failure.empty()) {
-        state.SkipWithError(sim->failure.c_str());
-        return nullptr;
-    }
-    return sim;
-}
 
 // One exchange's time; false, with the benchmark failed, when it fails.
 bool exchange(benchmark::State& state, const std::string& path, KeptExchange& kept,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "compositor/windows/reply_place.hpp"
+#include "compositor/windows/reply_reader.hpp"
 #include "compositor/windows/window_schema.hpp"
 #include "compositor/windows/window_view.hpp"
 #include "core/cancel.hpp"
@@ -21,9 +22,9 @@ namespace tessaly::compositor::detail {
 
 // Where the windows go. Their text borrows from the document.
 struct WindowsOut {
-    std::vector<WindowView>& windows;
+    Windows& windows;
     // The "grouped" addresses of every window, one window's run after another.
-    std::vector<std::string_view>& grouped;
+    GroupedAddresses& grouped;
 };
 
 struct WindowsRead {

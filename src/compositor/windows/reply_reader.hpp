@@ -16,14 +16,21 @@
 
 #include "compositor/exchange/reply_buffer.hpp"
 #include "compositor/windows/window_view.hpp"
+#include "core/large_blocks.hpp"
 
 namespace tessaly::compositor {
+
+// A large reply's windows are mapped for themselves (large_blocks.hpp):
+// freed on a search's short-lived thread, heap blocks of that size would stay
+// with its arena.
+using Windows = std::vector<WindowView, LargeBlocks<WindowView>>;
+using GroupedAddresses = std::vector<std::string_view, LargeBlocks<std::string_view>>;
 
 struct ReplyReader {
     ReplyBuffer reply;
     simdjson::dom::parser parser;
-    std::vector<WindowView> windows;
-    std::vector<std::string_view> grouped;
+    Windows windows;
+    GroupedAddresses grouped;
 };
 
 // A reader taken from the pool, given back when the lease ends.
