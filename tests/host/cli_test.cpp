@@ -31,10 +31,11 @@ TEST(CommandLine, ParsesEachCommandWithItsOptions) {
     EXPECT_TRUE(q.value().json);
     EXPECT_EQ(q.value().text, "fire fox");
 
-    auto s = parse({"select", "kitty", "--row", "3"});
+    auto s = parse({"select", "kitty", "--row", "3", "--after-init", "250"});
     ASSERT_TRUE(s) << s.error();
     EXPECT_EQ(s.value().verb, Verb::Select);
     EXPECT_EQ(s.value().row, 3u);
+    EXPECT_EQ(s.value().after_init_ms, 250u);
     EXPECT_EQ(s.value().text, "kitty");
     EXPECT_FALSE(s.value().plugin);
 
@@ -100,6 +101,7 @@ TEST(CommandLine, RefusesMalformedArguments) {
         {{"check", "text"}, "unexpected argument 'text'"},
         {{"check", "--json"}, "unknown option '--json'"},
         {{"select", "--row", "x1", "a"}, "--row needs a row number"},
+        {{"query", "--after-init", "soon", "a"}, "--after-init needs a number of milliseconds"},
         {{"select", "--row", "-1", "a"}, "--row needs a row number"},
         {{"select", "--row", "99999999999999999999", "a"}, "--row needs a row number"},
         {{"select", "a", "--row"}, "--row needs a value"},

@@ -30,10 +30,12 @@ std::vector<OptionRule> options_for(Verb verb) {
         case Verb::CheckConfig:
             break;
         case Verb::Query:
-            options.insert(options.end(), {{"--config", true}, {"--json", false}});
+            options.insert(options.end(),
+                           {{"--config", true}, {"--after-init", true}, {"--json", false}});
             break;
         case Verb::Select:
-            options.insert(options.end(), {{"--config", true}, {"--row", true}});
+            options.insert(options.end(),
+                           {{"--config", true}, {"--after-init", true}, {"--row", true}});
             break;
     }
     return options;
@@ -53,14 +55,22 @@ const char* verb_name(Verb verb) {
     return "?";
 }
 
-Result<uint64_t, std::string> parse_row(std::string_view s) {
+Result<uint64_t, std::string> parse_number(std::string_view s, std::string_view option,
+                                           std::string_view what) {
     uint64_t value = 0;
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (s.empty() || ec != std::errc{} || end != s.data() + s.size()) {
-        return Err{"--row needs a row number, got '" + std::string(s) + "'"};
+        return Err{std::string(option) + " needs " + std::string(what) + ", got '" +
+                   std::string(s) + "'"};
     }
     return value;
 }
+
+// A launcher calls init as it starts and searches only once the user types:
+// the settings are read by then. A search started at once may find them not
+// yet read and use the defaults, as a launcher's would.
+const std::string AFTER_INIT =
+    "  --after-init MS  wait MS milliseconds after init before searching (default 0)\n";
 
 }  // namespace
 
@@ -113,11 +123,17 @@ Result<Command, std::string> parse_command(const std::vector<std::string_view>& 
         } else if (option.name == "--json") {
             cmd.json = true;
         } else if (option.name == "--row") {
-            auto row = parse_row(option.value);
+            auto row = parse_number(option.value, "--row", "a row number");
             if (!row) {
                 return Err{where + row.error()};
             }
             cmd.row = row.value();
+        } else if (option.name == "--after-init") {
+            auto ms = parse_number(option.value, "--after-init", "a number of milliseconds");
+            if (!ms) {
+                return Err{where + ms.error()};
+            }
+            cmd.after_init_ms = ms.value();
         }
     }
     const std::vector<std::string_view>& positional = line.value().operands;
@@ -161,7 +177,8 @@ std::string verb_help(Verb verb) {
                    "\n" +
                    plugin;
         case Verb::Query:
-            return "usage: tessaly-host query [--plugin PATH] [--config DIR] [--json] [--] TEXT\n"
+            return "usage: tessaly-host query [--plugin PATH] [--config DIR] [--after-init MS] "
+                   "[--json] [--] TEXT\n"
                    "\n"
                    "Runs one search for TEXT and prints its rows, one per line: id, icon and\n"
                    "description, separated by tabs ('-' when absent). Exits 1 when there is\n"
@@ -176,17 +193,18 @@ std::string verb_help(Verb verb) {
                    "--json writes the same characters as JSON escapes (\\u001b, \\u202e).\n"
                    "\n" +
                    plugin +
-                   "  --config DIR   call init with DIR before searching\n"
+                   "  --config DIR   call init with DIR before searching\n" + AFTER_INIT +
                    "  --json         print one JSON array of objects with title, description,\n"
                    "                 icon, id and use_pango (null when absent)\n";
         case Verb::Select:
-            return "usage: tessaly-host select [--plugin PATH] [--config DIR] [--row N] [--] TEXT\n"
+            return "usage: tessaly-host select [--plugin PATH] [--config DIR] [--after-init MS] "
+                   "[--row N] [--] TEXT\n"
                    "\n"
                    "Runs one search for TEXT, hands row N to handle_selection and prints the\n"
                    "result's variant: Close, Refresh, Copy or Stdout. Exits 1 when the search\n"
                    "has no row N, 2 when the plugin could not reach the compositor.\n"
                    "\n" +
-                   plugin + "  --config DIR   call init with DIR before searching\n" +
+                   plugin + "  --config DIR   call init with DIR before searching\n" + AFTER_INIT +
                    "  --row N        the row to choose, counting from 0 (default 0)\n";
         case Verb::CheckConfig:
             return "usage: tessaly-host check-config [--] [DIR]\n"

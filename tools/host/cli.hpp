@@ -22,6 +22,7 @@ struct Command {
     std::optional<std::string> plugin;  // --plugin; absent: beside the executable
     std::optional<std::string> config;  // --config (query, select), DIR (check-config)
     bool json = false;                  // --json (query)
+    uint64_t after_init_ms = 0;         // --after-init (query, select)
     uint64_t row = 0;                   // --row (select)
     std::string text;                   // TEXT (query, select)
 };

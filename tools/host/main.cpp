@@ -3,6 +3,9 @@
 // does not apply), 2 a usage or run-time error, a plugin that could not
 // reach the compositor included.
 
+#include <chrono>
+#include <thread>
+
 #include "check_config.hpp"
 #include "cli.hpp"
 #include "cli/config_dir.hpp"
@@ -51,6 +54,7 @@ int run(const Command& cmd) {
     if (cmd.config) {
         host.init(*cmd.config);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(cmd.after_init_ms));
     StderrCapture plugin_said;
     auto rows = host.query(cmd.text, QUERY_TIMEOUT);
     // An empty search that the plugin spoke about is a compositor it could not

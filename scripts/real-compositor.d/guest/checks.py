@@ -78,6 +78,11 @@ ALONE = [
      ["", "foot", "é", "\"hi\"", "\\Users", "~", "caf", "ot: mu", "Zürich"]),
 ]
 
+# A launcher reads its settings as it starts, well before the first keystroke;
+# tessaly-host searches at once unless told to wait, and a guest under load
+# can take longer than the 200 ms a first search waits for the settings.
+AFTER_INIT_MS = "1000"
+
 out_dir = sys.argv[1]
 replies = os.path.join(out_dir, "replies")
 os.makedirs(replies, exist_ok=True)
@@ -252,7 +257,7 @@ def check_alone(made):
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "tessaly.ron"), "w", encoding="utf-8") as f:
             f.write(f"Config(prefix: \"\", {field})\n")
-        config_args[:] = ["--config", config]
+        config_args[:] = ["--config", config, "--after-init", AFTER_INIT_MS]
         settings = alone
         for text in texts:
             check_query(text, f"{field}: ")
@@ -268,7 +273,7 @@ def main():
         os.makedirs(config, exist_ok=True)
         with open(os.path.join(config, "tessaly.ron"), "w", encoding="utf-8") as f:
             f.write(SETTINGS_FILE)
-        config_args.extend(["--config", config])
+        config_args.extend(["--config", config, "--after-init", AFTER_INIT_MS])
     done = run("check", [HOST, "check"])
     checks.record(done.returncode == 0, "tessaly-host check",
                   done.stderr.decode(errors="replace").strip())
