@@ -368,7 +368,10 @@ std::vector<Attributed> attributed_rows(const std::string& captured) {
     std::vector<Attributed> rows;
     bool past_prompt = false;
     for (std::string line; std::getline(lines, line);) {
-        const Attributed read = read_attributes(line);
+        Attributed read = read_attributes(line);
+        // Later tmux releases keep the blanks that pad a reverse-video row
+        // to the pane's width; earlier ones drop them.
+        read.marked.erase(read.marked.find_last_not_of(' ') + 1);
         if (past_prompt && !read.marked.empty()) {
             rows.push_back(read);
         }
