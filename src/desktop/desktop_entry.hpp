@@ -1,6 +1,6 @@
 #pragma once
-// What a desktop entry (a ".desktop" file of the freedesktop menu
-// specification) says about a window's icon: its Icon= and StartupWMClass=
+// What a desktop entry (a ".desktop" file, in freedesktop.org's desktop
+// entry format) says about a window's icon: its Icon= and StartupWMClass=
 // keys in the [Desktop Entry] group, and whether Hidden=true deletes it.
 
 #include <optional>
