@@ -29,11 +29,15 @@ namespace {
 using search::testing_windows::clients_json;
 using search::testing_windows::Window;
 
+// The picker leaves out the windows of its own ancestors' pids, so the
+// windows here have pids no process can have (Linux's pids end at 4,194,304):
+// with pids in the thousands, a row went missing wherever the test's own
+// tmux or shell happened to have that pid.
 const std::vector<Window>& windows() {
     static const std::vector<Window> listed = {
-        {"firefox", "Mozilla Firefox", 4101}, {"kitty", "htop", 4102},
-        {"kitty", "nvim notes.md", 4103},     {"mpv", "film.mkv", 4104},
-        {"firefox", "Hyprland Wiki", 4105},   {"org.gnome.Nautilus", "Downloads", 4106}};
+        {"firefox", "Mozilla Firefox", 5004101}, {"kitty", "htop", 5004102},
+        {"kitty", "nvim notes.md", 5004103},     {"mpv", "film.mkv", 5004104},
+        {"firefox", "Hyprland Wiki", 5004105},   {"org.gnome.Nautilus", "Downloads", 5004106}};
     return listed;
 }
 
@@ -300,7 +304,7 @@ TEST_F(PickerInTerminal, MovesTheHighlightAndChoosesTheThirdRow) {
 
     run_->terminal().press("Enter");
     EXPECT_EQ(run_->wait_for_status(), 0);
-    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:4103"});
+    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:5004103"});
     EXPECT_EQ(run_->file("stdout"), "Close\n");
     EXPECT_TRUE(erased());
 }
@@ -540,7 +544,7 @@ TEST_P(FocusRefused, IsStatusTwoWithThePluginsWords) {
     ASSERT_TRUE(highlights(1));
     run_->terminal().press("Enter");
     EXPECT_EQ(run_->wait_for_status(), 2);
-    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:4102"});
+    EXPECT_EQ(focus_requests(), std::vector<std::string>{"j/dispatch focuswindow pid:5004102"});
     EXPECT_EQ(run_->file("stdout"), "Close\n") << "the plugin's own answer is still printed";
     EXPECT_EQ(run_->file("stty.after"), run_->file("stty.before"));
     Screen last;
@@ -894,7 +898,7 @@ TEST_F(PickerInTerminal, APluginItRefusesIsAnErrorWithStatusTwo) {
 // Two windows of one terminal server with the same text, and a window of
 // its own process.
 const std::vector<Window> SERVED_TERMINALS = {
-    {"foot", "~", 4200}, {"foot", "~", 4200}, {"kitty", "htop", 4102}};
+    {"foot", "~", 5004200}, {"foot", "~", 5004200}, {"kitty", "htop", 5004102}};
 
 TEST_F(PickerInTerminal, ShiftDeleteClosesAndAltEnterBringsOverTheHighlightedWindow) {
     sim::Behaviour listing = sim_->behaviour();
@@ -914,7 +918,7 @@ TEST_F(PickerInTerminal, ShiftDeleteClosesAndAltEnterBringsOverTheHighlightedWin
     EXPECT_TRUE(says("brought kitty: htop to workspace 1"));
     EXPECT_EQ(focus_requests(), (std::vector<std::string>{
                                     "j/dispatch closewindow address:0x55001",
-                                    "j/dispatch movetoworkspace 1,pid:4102"}));
+                                    "j/dispatch movetoworkspace 1,pid:5004102"}));
     // Neither ended the picker; the next key takes the words away.
     EXPECT_FALSE(run_->status());
     run_->terminal().press("Up");
@@ -944,8 +948,8 @@ TEST_F(PickerInTerminal, InLuaTheActionsFollowTheRefusalOfTheClassicText) {
               (std::vector<std::string>{
                   "j/dispatch closewindow address:0x55000",
                   "j/dispatch hl.dsp.window.close({ window = \"address:0x55000\" })",
-                  "j/dispatch movetoworkspace name:mail,pid:4102",
-                  "j/dispatch hl.dsp.window.move({ workspace = \"name:mail\", window = \"pid:4102\" })"}));
+                  "j/dispatch movetoworkspace name:mail,pid:5004102",
+                  "j/dispatch hl.dsp.window.move({ workspace = \"name:mail\", window = \"pid:5004102\" })"}));
 }
 
 // With highlight: true the plugin writes its rows in Pango markup; the
@@ -1016,7 +1020,7 @@ TEST_F(PickerInTerminal, ListsNoWindowOfItsOwnTerminal) {
     std::vector<Window> listed = windows();
     listed.insert(listed.begin(), Window{"kitty", "tessaly-pick", parent});
     listed.push_back(Window{"foot", "the desk's terminal", grandparent});
-    listed.push_back(Window{"kitty", "a picker beside", *picker + 100000});
+    listed.push_back(Window{"kitty", "a picker beside", 5009999});
     sim::Behaviour listing = sim_->behaviour();
     listing.clients_json = clients_json(listed);
     sim_->set_behaviour(listing);
@@ -1075,7 +1079,7 @@ TEST_F(LiveRows, OpenedClosedAndRetitledWindowsShowWithoutAKeystroke) {
     for (std::size_t i = 0; i < listed.size(); ++i) {
         listed[i].address = "0x5500" + std::to_string(i);  // as served, wherever it stands
     }
-    listed.insert(listed.begin(), Window{"foot", "opened meanwhile", 4200, "0x77001"});
+    listed.insert(listed.begin(), Window{"foot", "opened meanwhile", 5004200, "0x77001"});
     EXPECT_EQ(sim_->change_windows(clients_json(listed)).size(), 1u);
     std::vector<std::string> rows = ALL;
     rows.insert(rows.begin(), "foot: opened meanwhile");
@@ -1097,7 +1101,7 @@ TEST_F(LiveRows, OpenedClosedAndRetitledWindowsShowWithoutAKeystroke) {
     // A typed text still narrows them, and a change keeps to the text.
     run_->terminal().type("foot");
     EXPECT_TRUE(shows("foot", {"foot: opened meanwhile"}));
-    listed.push_back(Window{"foot", "another", 4201, "0x77002"});
+    listed.push_back(Window{"foot", "another", 5004201, "0x77002"});
     sim_->change_windows(clients_json(listed));
     EXPECT_TRUE(shows("foot", {"foot: opened meanwhile", "foot: another"}));
 }
