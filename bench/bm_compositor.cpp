@@ -1,13 +1,17 @@
 // The window-list reader against simdjson's own DOM parse of the same bytes
-// (which validates them and builds nothing we keep: our floor), and the bare
-// exchange with the in-process simulator.
+// (which validates them and builds nothing we keep: our floor), against a bare
+// look at every value through the DOM and On-Demand (what any reader of every
+// value costs at the least), and the bare exchange with the in-process
+// simulator.
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 #include <stdlib.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "compositor-sim/simulator.hpp"
 #include "compositor/compositor.hpp"
@@ -80,6 +84,155 @@ void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
+
+// Every value of the document looked at once, by its type, and nothing kept:
+// the least that reading a reply's every value through the DOM costs beside
+// the parse, whatever the reader then does with them.
+void visit(simdjson::dom::element v, std::size_t& seen) {
+    switch (v.type()) {
+        case simdjson::dom::element_type::ARRAY: {
+            const simdjson::dom::array a = v.get_array().value_unsafe();
+            for (simdjson::dom::element item : a) {
+                visit(item, seen);
+            }
+            break;
+        }
+        case simdjson::dom::element_type::OBJECT: {
+            const simdjson::dom::object o = v.get_object().value_unsafe();
+            for (simdjson::dom::key_value_pair member : o) {
+                seen += member.key.size();
+                visit(member.value, seen);
+            }
+            break;
+        }
+        case simdjson::dom::element_type::STRING:
+            seen += v.get_string().value_unsafe().size();
+            break;
+        case simdjson::dom::element_type::INT64:
+            seen += static_cast<std::size_t>(v.get_int64().value_unsafe());
+            break;
+        case simdjson::dom::element_type::BOOL:
+            seen += v.get_bool().value_unsafe() ? 1 : 0;
+            break;
+        default:
+            ++seen;
+    }
+}
+
+void dom_visit_repeatedly(benchmark::State& state, const std::string& bytes) {
+    const simdjson::padded_string reply(bytes);
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        simdjson::dom::element root;
+        if (parser.parse(reply).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the reply");
+            break;
+        }
+        std::size_t seen = 0;
+        visit(root, seen);
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+
+void BM_SimdjsonDomVisit(benchmark::State& state) {
+    dom_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_SimdjsonDomVisit)->Arg(200)->Arg(1000);
+
+void BM_SimdjsonDomVisitCurrentShape(benchmark::State& state) {
+    dom_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0)),
+                                              tessaly::sim::Schema::Current));
+}
+BENCHMARK(BM_SimdjsonDomVisitCurrentShape)->Arg(200)->Arg(1000);
+
+// The same through the On-Demand API, which parses as it goes: every value
+// read by its type (which is what checks it), every key unescaped.
+simdjson::error_code visit_on_demand(simdjson::ondemand::value v, std::size_t& seen) {
+    namespace od = simdjson::ondemand;
+    od::json_type type;
+    SIMDJSON_TRY(v.type().get(type));
+    switch (type) {
+        case od::json_type::array: {
+            od::array a;
+            SIMDJSON_TRY(v.get_array().get(a));
+            for (auto item : a) {
+                od::value inner;
+                SIMDJSON_TRY(std::move(item).get(inner));
+                SIMDJSON_TRY(visit_on_demand(inner, seen));
+            }
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::object: {
+            od::object o;
+            SIMDJSON_TRY(v.get_object().get(o));
+            for (auto member : o) {
+                od::field field;
+                SIMDJSON_TRY(std::move(member).get(field));
+                std::string_view key;
+                SIMDJSON_TRY(field.unescaped_key().get(key));
+                seen += key.size();
+                SIMDJSON_TRY(visit_on_demand(field.value(), seen));
+            }
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::string: {
+            std::string_view text;
+            SIMDJSON_TRY(v.get_string().get(text));
+            seen += text.size();
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::number: {
+            od::number n;
+            SIMDJSON_TRY(v.get_number().get(n));
+            seen += static_cast<std::size_t>(n.get_number_type());
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::boolean: {
+            bool b = false;
+            SIMDJSON_TRY(v.get_bool().get(b));
+            seen += b ? 1 : 0;
+            return simdjson::SUCCESS;
+        }
+        case od::json_type::null: {
+            bool null = false;
+            SIMDJSON_TRY(v.is_null().get(null));
+            return null ? simdjson::SUCCESS : simdjson::INCORRECT_TYPE;
+        }
+        default:
+            // A kind later releases of the library may tell apart.
+            break;
+    }
+    return simdjson::INCORRECT_TYPE;
+}
+
+void on_demand_visit_repeatedly(benchmark::State& state, const std::string& bytes) {
+    const simdjson::padded_string reply(bytes);
+    simdjson::ondemand::parser parser;
+    for (auto _ : state) {
+        simdjson::ondemand::document document;
+        simdjson::ondemand::value root;
+        std::size_t seen = 0;
+        if (parser.iterate(reply).get(document) || document.get_value().get(root) ||
+            visit_on_demand(root, seen)) {
+            state.SkipWithError("simdjson refused the reply");
+            break;
+        }
+        benchmark::DoNotOptimize(seen);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
+}
+
+void BM_SimdjsonOnDemandVisit(benchmark::State& state) {
+    on_demand_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
+}
+BENCHMARK(BM_SimdjsonOnDemandVisit)->Arg(200)->Arg(1000);
+
+void BM_SimdjsonOnDemandVisitCurrentShape(benchmark::State& state) {
+    on_demand_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0)),
+                                                    tessaly::sim::Schema::Current));
+}
+BENCHMARK(BM_SimdjsonOnDemandVisitCurrentShape)->Arg(200)->Arg(1000);
 
 void BM_SimdjsonDomParse(benchmark::State& state) {
     dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
