@@ -71,20 +71,6 @@ void BM_WindowListRefusedAtItsEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowListRefusedAtItsEnd)->Arg(1000);
 
-void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes) {
-    const simdjson::padded_string reply(bytes);
-    simdjson::dom::parser parser;
-    for (auto _ : state) {
-        simdjson::dom::element root;
-        if (parser.parse(reply).get(root) != simdjson::SUCCESS) {
-            state.SkipWithError("simdjson refused the reply");
-            break;
-        }
-        benchmark::DoNotOptimize(root);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
-}
-
 // Every value of the document looked at once, by its type, and nothing kept:
 // the least that reading a reply's every value through the DOM costs beside
 // the parse, whatever the reader then does with them.
@@ -119,7 +105,9 @@ void visit(simdjson::dom::element v, std::size_t& seen) {
     }
 }
 
-void dom_visit_repeatedly(benchmark::State& state, const std::string& bytes) {
+// With `look_at_values`, every value is looked at after the parse.
+void dom_parse_repeatedly(benchmark::State& state, const std::string& bytes,
+                          bool look_at_values = false) {
     const simdjson::padded_string reply(bytes);
     simdjson::dom::parser parser;
     for (auto _ : state) {
@@ -128,21 +116,26 @@ void dom_visit_repeatedly(benchmark::State& state, const std::string& bytes) {
             state.SkipWithError("simdjson refused the reply");
             break;
         }
-        std::size_t seen = 0;
-        visit(root, seen);
-        benchmark::DoNotOptimize(seen);
+        benchmark::DoNotOptimize(root);
+        if (look_at_values) {
+            std::size_t seen = 0;
+            visit(root, seen);
+            benchmark::DoNotOptimize(seen);
+        }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * reply.size()));
 }
 
 void BM_SimdjsonDomVisit(benchmark::State& state) {
-    dom_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))));
+    dom_parse_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0))), true);
 }
 BENCHMARK(BM_SimdjsonDomVisit)->Arg(200)->Arg(1000);
 
 void BM_SimdjsonDomVisitCurrentShape(benchmark::State& state) {
-    dom_visit_repeatedly(state, clients_reply(static_cast<std::size_t>(state.range(0)),
-                                              tessaly::sim::Schema::Current));
+    dom_parse_repeatedly(state,
+                         clients_reply(static_cast<std::size_t>(state.range(0)),
+                                       tessaly::sim::Schema::Current),
+                         true);
 }
 BENCHMARK(BM_SimdjsonDomVisitCurrentShape)->Arg(200)->Arg(1000);
 
