@@ -18,6 +18,7 @@
 #include "support/pango_markup.hpp"
 #include "support/plugin_host.hpp"
 #include "support/rows_shown.hpp"
+#include "support/todays_place.hpp"
 #include "support/windows.hpp"
 
 namespace tessaly::host {
@@ -101,15 +102,8 @@ TEST(Highlight, HostileTitlesGiveMarkupOfTheirTextWithTheMatchInBold) {
 TEST(Highlight, MendedTitlesOfTodaysReleases) {
     const std::string list =
         sim::generate_clients_json(12, 5, sim::Schema::Current, sim::WindowKinds::RealSession);
-    ConfigDir runtime("tessaly-runtime");
-    sim::SimulatorOptions options;
-    options.behaviour.clients_json = list;
-    options.runtime_dir = runtime.path();
-    sim::Simulator simulator(options);
-    auto started = simulator.start();
-    ASSERT_TRUE(started) << started.error();
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    TodaysPlace place(list);
+    ASSERT_TRUE(place.serve());
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     for (const std::string typed : {"", "caf", "x"}) {
         expect_marked_rows(host, "order: Compositor", typed);

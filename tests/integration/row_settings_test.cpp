@@ -22,6 +22,7 @@
 #include "settings_file.hpp"
 #include "support/plugin_host.hpp"
 #include "support/rows_shown.hpp"
+#include "support/todays_place.hpp"
 #include "support/windows.hpp"
 
 namespace tessaly::host {
@@ -348,15 +349,8 @@ std::map<std::pair<std::uint64_t, std::string>, FocusHistoryOf> focus_by_row(
 // Recent its rows are the same rows, in the order of that history.
 TEST(RowSettingsGenerated, TodaysSessionFollowsItsFocusHistory) {
     const std::string list = sim::generate_clients_json(40, 3, sim::Schema::Current);
-    ConfigDir runtime("tessaly-runtime");
-    sim::SimulatorOptions options;
-    options.behaviour.clients_json = list;
-    options.runtime_dir = runtime.path();
-    sim::Simulator simulator(options);
-    auto started = simulator.start();
-    ASSERT_TRUE(started) << started.error();
-    ::setenv("HYPRLAND_INSTANCE_SIGNATURE", simulator.signature().c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    TodaysPlace place(list);
+    ASSERT_TRUE(place.serve());
     const Host& host = loaded(TESSALY_PLUGIN_PATH);
     auto listed = host.query("", QUERY_TIMEOUT);
     ASSERT_TRUE(listed) << listed.error();
