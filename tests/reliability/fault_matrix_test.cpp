@@ -419,7 +419,12 @@ TEST(FaultMatrixTyping, HungCompositorUnderFastTypingHoldsFewThreads) {
                 "at most %zu\n",
                 keystrokes, threads_before, peak_threads, descriptors_before, peak_descriptors);
     EXPECT_GE(keystrokes, 1500u);
-    EXPECT_LT(peak_threads, 50);
+    // A superseded search that waited out its 5 s would hold about a
+    // thousand threads at this pace. Under a sanitizer on two busy cores a
+    // thread takes longer to start and to end (59 were seen at once in an
+    // ASan run), so there the bound is wider, still far below that.
+    const bool sanitized = tessaly::test::ADDRESS_SANITIZER || tessaly::test::THREAD_SANITIZER;
+    EXPECT_LT(peak_threads, sanitized ? 200 : 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Compositor, FaultMatrix, ::testing::ValuesIn(CASES),
