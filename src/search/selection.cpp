@@ -10,6 +10,7 @@
 #include "compositor/focus/focus.hpp"
 #include "compositor/windows/window_list.hpp"
 #include "core/fatal.hpp"
+#include "search/markup_text.hpp"
 #include "search/row_id.hpp"
 #include "search/row_memory.hpp"
 #include "search/window_text.hpp"
@@ -54,19 +55,23 @@ void say_guess(std::uint32_t pid, std::size_t windows) {
 // decide when it is gone (or the row was never remembered): the
 // ordinal-th of the process's windows with the row's text, or, when there
 // is no such window, the first of them. Whenever that does not single one
-// out, the pid is named.
+// out, the pid is named. A row in markup is remembered by its markup and
+// compared with the windows by the text the markup stands for.
 compositor::WindowSelector selector_for(std::uint64_t id, std::optional<std::string_view> description,
-                                        const compositor::Deadline& deadline) {
+                                        bool markup, const compositor::Deadline& deadline) {
     const RowKey key = row_key(id);
     auto windows = compositor::fetch_window_list(deadline, compositor::FailureReport::Silent);
     const auto by_pid = compositor::WindowSelector::process_id(key.pid);
     if (!windows) {
         return by_pid;
     }
-    const std::optional<WindowText> text =
-        description ? std::optional<WindowText>(WindowText::shown(*description)) : std::nullopt;
     const std::optional<std::uint64_t> remembered =
-        text ? row_memory().address_of(id, text->hash()) : std::nullopt;
+        description ? row_memory().address_of(id, WindowText::shown(*description).hash())
+                    : std::nullopt;
+    const std::string plain = description && markup ? markup_text(*description) : std::string();
+    const std::optional<WindowText> text =
+        description ? std::optional<WindowText>(WindowText::shown(markup ? plain : *description))
+                    : std::nullopt;
     // Read where the list holds it: only the chosen address is copied.
     std::size_t of_process = 0;
     std::uint32_t same_text_count = 0;
@@ -110,7 +115,8 @@ boundary::HandleResult handle_selection(boundary::Match selection) {
     // of the 5 s), so a compositor that hangs costs a choice one bound, not two.
     const compositor::Deadline deadline;
     const compositor::WindowSelector selector = selector_for(
-        id_of(row.get()), description_of(row.get()), deadline.within(deadline.bound() / 5));
+        id_of(row.get()), description_of(row.get()), row.get().use_pango,
+        deadline.within(deadline.bound() / 5));
 
     auto focused = compositor::focus_window(selector, deadline);
     if (!focused) {

@@ -12,6 +12,7 @@
 
 #include "choosing.hpp"
 #include "compositor-sim/simulator.hpp"
+#include "settings_file.hpp"
 #include "support/plugin_host.hpp"
 #include "support/windows.hpp"
 
@@ -159,6 +160,29 @@ TEST_P(WindowRace, TheChoiceFocusesTheWindowItsRowShowed) {
     EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
     EXPECT_EQ(simulator.requests(), list_then(c.focus));
     EXPECT_EQ(chosen.err, c.err);
+}
+
+// Under highlight a row's description is markup: when the shown window is
+// gone, the text it stands for still finds the ordinal-th window with it.
+TEST(WindowRaceHighlighted, GoneTheFirstWithItsTextIsFocused) {
+    const std::vector<Window> before = {
+        {"foot", "~", 5110, "0xa110"}, {"foot", "~", 5110, "0xb110"}, {"foot", "~", 5110, "0xc110"}};
+    sim::Simulator simulator;
+    ASSERT_NO_FATAL_FAILURE(serve(simulator, listing(clients_json(before))));
+    const Host& host = loaded(TESSALY_PLUGIN_PATH);
+    const SettingsFile settings("highlight: true");
+    const std::vector<Row> rows = rows_after_init(host, settings.dir(), "foot");
+    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_TRUE(rows[2].use_pango);
+    ASSERT_EQ(rows[2].description, "<b>foot</b>: ~");
+
+    simulator.set_behaviour(listing(clients_json({before[0], before[1]})));
+    simulator.clear_requests();
+    Chosen chosen = choose(host, rows[2]);
+    ASSERT_TRUE(chosen.selected) << chosen.selected.error();
+    EXPECT_EQ(chosen.selected.value().outcome, Outcome::Close);
+    EXPECT_EQ(simulator.requests(), list_then(by_address("0xa110")));
+    EXPECT_EQ(chosen.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, WindowRace, ::testing::ValuesIn(race_cases()),

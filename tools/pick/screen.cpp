@@ -4,7 +4,7 @@
 
 #include "display_text.hpp"
 #include "fuzzy/alignment.hpp"
-#include "markup_text.hpp"
+#include "search/markup_text.hpp"
 
 namespace tessaly::pick {
 namespace {
@@ -109,7 +109,7 @@ std::string row_line(const host::RowView& row, std::string_view searched, bool h
     // was searched for.
     std::vector<std::size_t> bold;
     const std::string text =
-        row.use_pango ? markup_text(given, 4 * glyphs_to_read(description_room) + 16, &bold)
+        row.use_pango ? search::markup_text(given, 4 * glyphs_to_read(description_room) + 16, &bold)
                       : std::string();
     const std::string_view description = row.use_pango ? std::string_view(text) : given;
     if (!row.use_pango && !searched.empty() && given.size() <= MOST_ALIGNED_BYTES) {

@@ -11,8 +11,8 @@
 #include "compositor/focus/focus.hpp"
 #include "compositor/exchange/located_exchange.hpp"
 #include "compositor/windows/window_list.hpp"
+#include "search/markup_text.hpp"
 #include "search/row_id.hpp"
-#include "markup_text.hpp"
 #include "search/window_text.hpp"
 
 namespace tessaly::pick {
@@ -24,7 +24,7 @@ namespace comp = tessaly::compositor;
 // compared with.
 std::string row_text(const host::Row& row) {
     const std::string& given = row.description ? *row.description : row.title;
-    return row.use_pango ? markup_text(given) : given;
+    return row.use_pango ? search::markup_text(given) : given;
 }
 
 // The dispatcher's selector ("address:0x..." or "pid:N") for the row's

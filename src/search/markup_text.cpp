@@ -1,32 +1,24 @@
-#include "markup_text.hpp"
+#include "search/markup_text.hpp"
 
 #include <cstdint>
 #include <optional>
 
-namespace tessaly::pick {
+#include "core/utf8_codec.hpp"
+
+namespace tessaly::search {
 namespace {
 
 constexpr std::string_view REPLACEMENT = "\xef\xbf\xbd";  // U+FFFD
 // The longest reference read: "&#x10FFFF;" and "&quot;" fit.
 constexpr std::size_t LONGEST_REFERENCE = 10;
 
-void append_utf8(std::string& out, std::uint32_t c) {
+// A reference to nothing a text can hold (NUL, half a surrogate pair, past
+// U+10FFFF) is U+FFFD.
+void append_character(std::string& out, std::uint32_t c) {
     if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
         out += REPLACEMENT;
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        append_utf8(out, static_cast<char32_t>(c));
     }
 }
 
@@ -78,7 +70,7 @@ std::size_t read_reference(std::string_view markup, std::size_t at, std::string&
         }
     }
     if (const auto c = character_reference(name)) {
-        append_utf8(out, *c);
+        append_character(out, *c);
         return end - at + 1;
     }
     return 0;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "markup_text.hpp"
+#include "search/markup_text.hpp"
 #include "support/readable.hpp"
 
-namespace tessaly::pick {
+namespace tessaly::search {
 namespace {
 
 TEST(MarkupText, TagsGoAndReferencesAreReadBack) {
@@ -66,4 +66,4 @@ TEST(MarkupText, ALongMarkupIsReadOnlyAsFarAsAsked) {
 }
 
 }  // namespace
-}  // namespace tessaly::pick
+}  // namespace tessaly::search
