@@ -64,8 +64,8 @@ void destroy(AbiOption<AbiString>& o) noexcept;
 
 // ---- rows ----
 
-// A row owning the given values; `use_pango` is 0, as on every row this plugin
-// makes.
+// A row owning the given values, with `use_pango` 0; the search sets it for
+// rows in markup.
 Match make_match(AbiString title, AbiOption<AbiString> description, AbiOption<AbiString> icon,
                  AbiOption<uint64_t> id) noexcept;
 

@@ -4,6 +4,7 @@
 
 #include "boundary/values.hpp"
 #include "core/fatal.hpp"
+#include "settings/row_fields.hpp"
 
 namespace tessaly::search {
 
@@ -12,18 +13,10 @@ namespace {
 // Said once per plugin load: every search would say it again.
 std::atomic<bool> UNFOCUSED_SAID{false};
 
+// The word the settings file writes for it, from the one table of the
+// row fields' words.
 std::string_view setting_word(settings::Windows windows) noexcept {
-    switch (windows) {
-        case settings::Windows::Workspace:
-            return "Workspace";
-        case settings::Windows::Monitor:
-            return "Monitor";
-        case settings::Windows::Class:
-            return "Class";
-        case settings::Windows::All:
-            break;
-    }
-    return "All";
+    return settings::find_row_field("windows")->words[static_cast<std::size_t>(windows)];
 }
 
 }  // namespace
