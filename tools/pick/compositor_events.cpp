@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "compositor/exchange/discovery.hpp"
@@ -22,11 +23,13 @@ constexpr std::chrono::milliseconds CONNECT_WITHIN{200};
 void CompositorEvents::open() {
     connection_.reset();
     line_start_.clear();
-    auto path = compositor::compositor_event_socket_path();
-    if (!path) {
+    // The signature read silently: a missing one is the plugin's to say.
+    const auto signature = compositor::instance_signature();
+    if (!signature) {
         return;
     }
-    auto connected = compositor::compositor_connect(path.value(), compositor::Deadline(CONNECT_WITHIN));
+    const std::string path = compositor::locate_socket(signature.value()).event_socket_path();
+    auto connected = compositor::compositor_connect(path, compositor::Deadline(CONNECT_WITHIN));
     if (connected) {
         connection_.emplace(std::move(connected.value()));
     }
