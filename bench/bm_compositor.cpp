@@ -53,6 +53,16 @@ void BM_WindowListParseCurrentShape(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowListParseCurrentShape)->Arg(30)->Arg(200)->Arg(1000)->Arg(10000);
 
+// A session of today's releases as it is: among its windows an X11 title in
+// Latin-1, which the reader mends to U+FFFD on every search while it is open.
+void BM_WindowListParseTodaysSession(benchmark::State& state) {
+    parse_repeatedly(state,
+                     clients_reply(static_cast<std::size_t>(state.range(0)),
+                                   tessaly::sim::Schema::Current, tessaly::sim::WindowKinds::RealSession),
+                     tessaly::compositor::WindowSchema::Current);
+}
+BENCHMARK(BM_WindowListParseTodaysSession)->Arg(200)->Arg(1000)->Arg(10000);
+
 // A reply refused at its last byte: the document reader refuses it, and the
 // walk that finds the fault's place (simdjson's On-Demand API, checking every
 // value as the document reader does) runs over all of it. This is what
