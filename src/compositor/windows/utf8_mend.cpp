@@ -57,12 +57,17 @@ Result<MendedReply, std::size_t> mend_strings(std::string_view reply, std::size_
     MendedReply mended;
     // Most invalid bytes are single Latin-1 letters, each of which grows by two.
     mended.text.reserve(reply.size() + reply.size() / 16 + tail_room);
+    // What stands as written is copied a stretch at a time, up to each mend.
+    std::size_t copied = 0;
+    auto copy_to = [&](std::size_t end) {
+        mended.text.append(reply.substr(copied, end - copied));
+        copied = end;
+    };
     bool in_string = false;
     std::size_t i = 0;
     while (i < reply.size()) {
         const char c = reply[i];
         if (static_cast<unsigned char>(c) < 0x80) {
-            mended.text += c;
             ++i;
             if (!in_string) {
                 in_string = c == '"';
@@ -77,32 +82,35 @@ Result<MendedReply, std::size_t> mend_strings(std::string_view reply, std::size_
                     const auto next = escaped_unit(reply, i + 5);
                     if (is_high(*unit) && next && is_low(*next)) {
                         // A whole pair: both escapes stand as written.
-                        mended.text.append(reply.substr(i, 11));
                         i += 11;
                     } else {
                         // The same length, so every place after it stays.
+                        copy_to(i);
                         mended.text.append("ufffd");
                         mended.changed = true;
                         i += 5;
+                        copied = i;
                     }
                     continue;
                 }
-                mended.text += reply[i++];
+                ++i;
             }
             continue;
         }
         const Utf8Step step = utf8_step(reply.substr(i));
-        if (step.valid) {
-            mended.text.append(reply.substr(i, step.length));
-        } else if (!in_string) {
-            return Err{i};
-        } else {
+        if (!step.valid) {
+            if (!in_string) {
+                return Err{i};
+            }
+            copy_to(i);
             mended.text += REPLACEMENT;
             mended.shifts.push_back({mended.text.size(), i + step.length});
             mended.changed = true;
+            copied = i + step.length;
         }
         i += step.length;
     }
+    copy_to(reply.size());
     return mended;
 }
 

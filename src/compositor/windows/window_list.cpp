@@ -35,10 +35,13 @@ simdjson::error_code make_room(simdjson::dom::parser& parser, std::size_t size) 
 
 // Reads `size` bytes at `data` (followed by simdjson's padding, and writable:
 // see first_fault) into `reader`'s windows, in `schema`'s way. A refusal's
-// place is given in `data`.
+// place is given in `data`; with `unplaced`, bytes the document reader
+// refuses are refused at once, without the walk that places the fault (nor
+// the rewriting of numbers past 64 bits that it does).
 Result<detail::WindowsRead, CompositorError> read_bytes(ReplyReader& reader, char* data,
                                                         std::size_t size, WindowSchema schema,
-                                                        const CancelSignal* cancel) {
+                                                        const CancelSignal* cancel,
+                                                        bool unplaced = false) {
     const std::string_view text(data, size);
     if (detail::is_raised(cancel)) {
         return Err{detail::cancelled()};
@@ -51,6 +54,9 @@ Result<detail::WindowsRead, CompositorError> read_bytes(ReplyReader& reader, cha
     if (parsed != simdjson::SUCCESS) {
         if (parsed == simdjson::MEMALLOC) {
             fatal("out of memory reading the window list");
+        }
+        if (unplaced) {
+            return Err{detail::json_parse_error(text, 0, simdjson::error_message(parsed))};
         }
         if (schema == WindowSchema::Classic) {
             if (auto bad = first_invalid_utf8(text)) {
@@ -83,13 +89,16 @@ Result<detail::WindowsRead, CompositorError> read_bytes(ReplyReader& reader, cha
 
 // Today's way: strings that are not UTF-8, or that escape half a surrogate
 // pair, are mended to U+FFFD and the reply read again. Only a refused reply
-// is looked at again: mending never slows a valid one.
+// is looked at again: mending never slows a valid one. A window titled in
+// Latin-1 stays open for a while, so the refusal that mending answers is not
+// placed first: only a reply that mending leaves as it was is read again to
+// place its fault.
 Result<detail::WindowsRead, CompositorError> read_todays(ReplyReader& reader, char* data,
                                                          std::size_t size,
                                                          const CancelSignal* cancel) {
-    auto read = read_bytes(reader, data, size, WindowSchema::Current, cancel);
-    if (read || read.error().kind != CompositorErrorKind::JsonParse) {
-        return read;
+    auto first = read_bytes(reader, data, size, WindowSchema::Current, cancel, true);
+    if (first || first.error().kind != CompositorErrorKind::JsonParse) {
+        return first;
     }
     const std::string_view received(data, size);
     auto mended = mend_strings(received, simdjson::SIMDJSON_PADDING);
@@ -98,7 +107,7 @@ Result<detail::WindowsRead, CompositorError> read_todays(ReplyReader& reader, ch
                                             "a byte that is not UTF-8 outside every string")};
     }
     if (!mended.value().changed) {
-        return read;
+        return read_bytes(reader, data, size, WindowSchema::Current, cancel);
     }
     std::string& text = mended.value().text;
     const std::size_t length = text.size();
