@@ -34,6 +34,14 @@ TEST(PluginWords, OnlyTheLeftOutNoticeLeavesTheSearchGood) {
         // Words that only look like the notice in part.
         {"A window without a usable \"title\"\n", true},
         {"x: A window without a usable \"title\" was left out of the hypr socket's list\n", true},
+        // The settings' lines, written beside a search that reached its list.
+        {"tessaly.ron: highlight takes false or true; it stays false\n", false},
+        {"tessaly.ron: windows: Monitor lists every window: the compositor's window list does "
+         "not say which window has the focus\n" + left_out,
+         false},
+        {"tessaly.ron: order takes Compositor or Recent; it stays Compositor\n"
+         "Is hyprland running?\n",
+         true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(says_search_failed(c.words), c.failed) << test::shown(c.words);

@@ -74,8 +74,13 @@ bool says_more_than(std::string_view words, Harmless harmless) {
 bool says_search_failed(std::string_view words) {
     constexpr std::string_view LEFT_OUT_START = "A window without a usable \"";
     constexpr std::string_view LEFT_OUT_WORDS = "\" was left out of the hypr socket's list";
+    // The settings' own lines (a refused field, a filter that lists every
+    // window) come with a search too, and say nothing of its list.
+    constexpr std::string_view SETTINGS_START = "tessaly.ron: ";
     return says_more_than(words, [&](std::string_view line) {
-        return line.starts_with(LEFT_OUT_START) && line.find(LEFT_OUT_WORDS) != std::string_view::npos;
+        return (line.starts_with(LEFT_OUT_START) &&
+                line.find(LEFT_OUT_WORDS) != std::string_view::npos) ||
+               line.starts_with(SETTINGS_START);
     });
 }
 
